@@ -1,0 +1,25 @@
+# Helpers shared by every target of the project.
+
+# The warnings every target is built with; errors where CONSOLE_WERROR is on.
+function(console_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference
+    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough -Wundef)
+  if(CONSOLE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# console_program(NAME VARIANT 16|32): a program of programs/NAME linked with
+# the chosen variant of the console library, built to <build dir>/bin/NAME.
+function(console_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VARIANT" "")
+  if(NOT arg_VARIANT MATCHES "^(16|32)$")
+    message(FATAL_ERROR "console_program(${name}): VARIANT must be 16 or 32")
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
+  target_link_libraries(${name} PRIVATE console${arg_VARIANT})
+  console_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

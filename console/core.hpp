@@ -1,0 +1,71 @@
+// The state of one run, shared by the reading, writing and ending sides.
+#ifndef CONSOLE_CORE_HPP
+#define CONSOLE_CORE_HPP
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace console::detail {
+
+inline constexpr std::size_t block_size = 128;
+inline constexpr std::uint8_t end_mark = 0x1A;
+inline constexpr std::uint8_t cr = 0x0D;
+inline constexpr std::uint8_t lf = 0x0A;
+inline constexpr std::uint8_t blank = 0x20;
+
+struct input_state {
+  std::array<std::uint8_t, block_size> block{};
+  std::size_t position = 0;
+  std::size_t length = 0;
+  bool ended = false;       // the stream has reported its end
+  bool after_cr = false;    // the last byte consumed was a CR
+  bool lone_lf_cr = false;  // the CR that stands for a lone LF has been consumed
+};
+
+struct output_state {
+  std::array<std::uint8_t, block_size> buffer{};
+  std::size_t count = 0;
+  bool console = false;  // fixed when the run starts
+};
+
+struct run_state {
+  input_state in;
+  output_state out;
+  std::uint32_t pending = 0;
+};
+
+extern run_state run;
+
+// Makes the streams ready and fixes the console flag. Runs before main; the
+// tests run it again to start a fresh run over a freshly scripted host.
+void start();
+
+// Records the first failure of the statement.
+void set_pending(std::uint32_t code);
+
+// Acts on a keyboard interruption that arrived since the last console
+// operation (only where the variant catches it).
+void poll_interrupt();
+
+// Ends the run as `finish` does, but with exit code 255 and no report.
+[[noreturn]] void stop_interrupted();
+
+// Writes out the output buffer, recording a failure in pending_error.
+void flush_output();
+
+struct close_result {
+  std::uint32_t error;  // 0 when all pending output was written
+  bool interrupted;
+};
+
+// Writes out all pending output at the end of a run, going on through
+// interruptions.
+close_result close_output();
+
+// The place of a return address as an offset into the program's image.
+std::uintptr_t place_of(const void* return_address);
+
+}  // namespace console::detail
+
+#endif

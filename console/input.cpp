@@ -1,0 +1,183 @@
+// Reading standard input: blocks, characters, tokens, lines.
+#include <algorithm>
+
+#include "core.hpp"
+#include "host.hpp"
+#include "number.hpp"
+#include "policy.hpp"
+
+#include <console/console>
+
+namespace console::detail {
+namespace {
+
+constexpr int end_of_input = -1;
+constexpr std::size_t integer_token_limit = 32;
+constexpr std::size_t real_token_limit = 64;
+
+// Requests the next block. False when none came: the end of the stream, or a
+// refused request, which is recorded and then read as the end.
+bool refill() {
+  input_state& in = run.in;
+  if (in.ended) {
+    return false;
+  }
+  const host::transfer t = host::read(in.block.data(), block_size);
+  in.position = 0;
+  in.length = std::min(t.count, block_size);
+  if (t.interrupted && active_policy.catch_interrupt) {
+    stop_interrupted();
+  }
+  if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
+    set_pending(t.error);
+    in.length = 0;
+    return false;
+  }
+  if (in.length > 0) {
+    return true;
+  }
+  if (active_policy.end_mark_at_stream_end) {
+    in.block[0] = end_mark;
+    in.length = 1;
+    return true;
+  }
+  in.ended = true;
+  return false;
+}
+
+// The next character, not consumed, or end_of_input. A LF that does not
+// follow a CR shows first as a CR, then as itself.
+int peek() {
+  input_state& in = run.in;
+  if (in.position == in.length && !refill()) {
+    return end_of_input;
+  }
+  const std::uint8_t c = in.block[in.position];
+  if (c == end_mark) {
+    return end_of_input;
+  }
+  if (c == lf && !in.after_cr && !in.lone_lf_cr) {
+    return cr;
+  }
+  return c;
+}
+
+// Consumes the character that peek has just shown.
+void consume() {
+  input_state& in = run.in;
+  const std::uint8_t c = in.block[in.position];
+  if (c == lf && !in.after_cr && !in.lone_lf_cr) {
+    in.lone_lf_cr = true;
+    return;
+  }
+  in.lone_lf_cr = false;
+  in.after_cr = c == cr;
+  ++in.position;
+}
+
+bool is_blank(int c) { return c <= blank; }
+
+struct token {
+  std::array<std::uint8_t, real_token_limit> chars{};
+  std::size_t length = 0;
+  [[nodiscard]] std::span<const std::uint8_t> view() const { return {chars.data(), length}; }
+};
+
+// Skips blanks and collects at most `limit` non-blank characters. False at the
+// end of input before a token.
+bool take_token(std::size_t limit, token& t) {
+  int c = peek();
+  while (c != end_of_input && is_blank(c)) {
+    consume();
+    c = peek();
+  }
+  if (c == end_of_input) {
+    return false;
+  }
+  while (t.length < limit && c != end_of_input && !is_blank(c)) {
+    t.chars[t.length++] = static_cast<std::uint8_t>(c);
+    consume();
+    if (t.length < limit) {
+      c = peek();
+    }
+  }
+  return run.pending == 0;
+}
+
+}  // namespace
+}  // namespace console::detail
+
+std::int32_t console::read_integer() {
+  using namespace detail;
+  poll_interrupt();
+  if (run.pending != 0) {
+    return 0;
+  }
+  token t;
+  if (!take_token(integer_token_limit, t)) {
+    return 0;
+  }
+  const integer_result r = parse_integer(t.view(), active_policy.hex_x_prefixes);
+  if (r.error != parse_error::none) {
+    set_pending(106);
+    return 0;
+  }
+  return r.value;
+}
+
+double console::read_real() {
+  using namespace detail;
+  poll_interrupt();
+  if (run.pending != 0) {
+    return 0;
+  }
+  token t;
+  if (!take_token(real_token_limit, t)) {
+    return 0;
+  }
+  const real_result r = active_policy.parse_real(t.view());
+  if (r.error != parse_error::none) {
+    set_pending(106);
+    return 0;
+  }
+  return r.value;
+}
+
+console::short_string console::read_text(std::uint8_t maximum) {
+  using namespace detail;
+  short_string s;
+  poll_interrupt();
+  if (run.pending != 0) {
+    return s;
+  }
+  while (s.length() < maximum) {
+    const int c = peek();
+    if (c == end_of_input || c == cr) {
+      break;
+    }
+    s.push_back(static_cast<std::uint8_t>(c));
+    consume();
+  }
+  return s;
+}
+
+void console::skip_line() {
+  using namespace detail;
+  poll_interrupt();
+  if (run.pending != 0) {
+    return;
+  }
+  for (;;) {
+    const int c = peek();
+    if (c == end_of_input) {
+      return;
+    }
+    consume();
+    if (c == cr) {
+      break;
+    }
+  }
+  if (peek() == lf) {
+    consume();
+  }
+}

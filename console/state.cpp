@@ -1,0 +1,46 @@
+// The run's state, its start, and the keyboard interruption.
+#include "core.hpp"
+#include "host.hpp"
+#include "policy.hpp"
+
+#include <console/console>
+
+namespace console::detail {
+
+run_state run;
+
+void start() {
+  run = run_state{};
+  host::open(active_policy.catch_interrupt);
+  run.out.console = host::is_console(host::channel::output);
+}
+
+namespace {
+// Standard input and output are ready before the program's first statement.
+[[maybe_unused]] const bool started = (start(), true);
+}  // namespace
+
+void set_pending(std::uint32_t code) {
+  if (run.pending == 0) {
+    run.pending = code & active_policy.pending_error_mask;
+  }
+}
+
+void poll_interrupt() {
+  if (active_policy.catch_interrupt && host::interrupt_requested()) {
+    stop_interrupted();
+  }
+}
+
+void stop_interrupted() {
+  static_cast<void>(close_output());
+  host::exit(255);
+}
+
+std::uintptr_t place_of(const void* return_address) {
+  return reinterpret_cast<std::uintptr_t>(return_address) - host::image_base();
+}
+
+}  // namespace console::detail
+
+std::uint32_t console::pending_error() { return detail::run.pending; }
