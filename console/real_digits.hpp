@@ -1,0 +1,110 @@
+// What both real syntaxes share: the digits of a mantissa, exact comparison
+// with a limit, and the correctly rounded value.
+#ifndef CONSOLE_REAL_DIGITS_HPP
+#define CONSOLE_REAL_DIGITS_HPP
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <span>
+#include <string_view>
+
+#include "number.hpp"
+
+namespace console::detail::real_digits {
+
+
+// The limits of the 16-bit real as exact decimal digits d1 d2 ... meaning
+// 0.d1d2... x 10^position: the largest, 2^127 * (1 - 2^-40), and the smallest
+// non-zero magnitude, 2^-128.
+inline constexpr std::string_view largest_digits = "170141183460314489226776631181521715200";
+inline constexpr int largest_position = 39;
+inline constexpr std::string_view smallest_digits =
+    "293873587705571876992184134305561419454666389193021880377187926569604314863681793212890625";
+inline constexpr int smallest_position = -38;
+
+// The largest 80-bit extended value, to 21 digits: 1.18973149535723176502e4932.
+inline constexpr std::string_view extended_digits = "118973149535723176502";
+inline constexpr int extended_position = 4933;
+
+inline constexpr std::size_t most_digits = 64;  // a token holds at most 64 characters
+
+// A mantissa: its significant digits (leading zeros dropped) and how many
+// digits stood after the point.
+struct mantissa {
+  std::array<char, most_digits> digits{};
+  std::size_t count = 0;
+  int after_point = 0;
+};
+
+inline bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Reads digits, optionally "." and digits, from position i. Returns how many
+// digits were seen and whether a point was.
+struct mantissa_scan {
+  std::size_t digits_seen = 0;
+  bool point = false;
+};
+
+inline mantissa_scan scan_mantissa(std::span<const std::uint8_t> token, std::size_t& i, mantissa& m) {
+  mantissa_scan s;
+  const auto take = [&](std::uint8_t c) {
+    ++s.digits_seen;
+    if (m.count > 0 || c != '0') {
+      m.digits[m.count++] = static_cast<char>(c);
+    }
+  };
+  while (i < token.size() && is_digit(token[i])) {
+    take(token[i++]);
+  }
+  if (i < token.size() && token[i] == '.') {
+    s.point = true;
+    ++i;
+    while (i < token.size() && is_digit(token[i])) {
+      take(token[i++]);
+      ++m.after_point;
+    }
+  }
+  return s;
+}
+
+// Compares 0.digits x 10^position with 0.limit x 10^limit_position, the digits
+// without leading zeros and the first of `digits` not 0. Returns <0, 0, >0.
+inline int compare(std::string_view digits, int position, std::string_view limit, int limit_position) {
+  if (position != limit_position) {
+    return position < limit_position ? -1 : 1;
+  }
+  const std::size_t n = std::max(digits.size(), limit.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const char a = k < digits.size() ? digits[k] : '0';
+    const char b = k < limit.size() ? limit[k] : '0';
+    if (a != b) {
+      return a < b ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+// The correctly rounded double of digits x 10^scale.
+inline double value_of(const mantissa& m, long scale) {
+  if (m.count == 0) {
+    return 0.0;
+  }
+  std::array<char, most_digits + 16> text{};
+  std::copy_n(m.digits.data(), m.count, text.data());
+  char* end = text.data() + m.count;
+  *end++ = 'e';
+  end = std::to_chars(end, text.data() + text.size(), scale).ptr;
+  double value = 0.0;
+  const auto r = std::from_chars(text.data(), end, value);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Beyond the double's range; only the 32-bit variant gets here, whose
+    // value no program keeps.
+    return scale > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return value;
+}
+
+}  // namespace console::detail::real_digits
+
+#endif
