@@ -82,7 +82,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
   const std::size_t request = s.read_requests++;
   for (const auto& f : s.script.read_faults) {
     if (f.request == request) {
-      s.rec.events.push_back({'<', {}});
+      s.rec.events.push_back({'<', {}, capacity});
       if (f.interrupt) {
         s.interrupt_flag = true;
         return {.count = 0, .error = 0, .interrupted = s.catching, .broken_pipe = false};
@@ -99,7 +99,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
     }
   }
   std::memcpy(into, in.data() + s.input_position, n);
-  s.rec.events.push_back({'<', in.substr(s.input_position, n)});
+  s.rec.events.push_back({'<', in.substr(s.input_position, n), capacity});
   s.input_position += n;
   return {.count = n, .error = 0, .interrupted = false, .broken_pipe = false};
 }
@@ -109,7 +109,7 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   const char* text = reinterpret_cast<const char*>(from);
   if (c == channel::error) {
     s.rec.err.append(text, count);
-    s.rec.events.push_back({'!', std::string(text, count)});
+    s.rec.events.push_back({'!', std::string(text, count), 0});
     return {.count = count, .error = 0, .interrupted = false, .broken_pipe = false};
   }
   const std::size_t request = s.write_requests++;
@@ -127,7 +127,7 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
     }
   }
   s.rec.out.append(text, accepted);
-  s.rec.events.push_back({'>', std::string(text, accepted)});
+  s.rec.events.push_back({'>', std::string(text, accepted), 0});
   t.count = accepted;
   return t;
 }

@@ -51,6 +51,7 @@ struct setup {
 struct event {
   char kind;
   std::string bytes;
+  std::size_t capacity = 0;  // of a read request: how many bytes it asked for
 };
 
 struct record {

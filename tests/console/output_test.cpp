@@ -1,0 +1,249 @@
+// Writing standard output: fields, the 128-byte buffer, when it is written out
+// on a terminal and on a file, short and refused writes, and the keyboard
+// interruption.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "console/policy.hpp"
+#include "scripted_host.hpp"
+
+#include <console/console>
+
+namespace {
+
+bool sixteen_bit() { return console::detail::active_policy.bits == 16; }
+
+// Runs `body` then finish on a file and returns what reached standard output.
+std::string written(const std::function<void()>& body) {
+  scripted::begin("");
+  EXPECT_EQ(scripted::run([&] {
+              body();
+              console::finish();
+            }),
+            0);
+  return scripted::recorded().out;
+}
+
+scripted::setup to_console(std::string input = "") {
+  scripted::setup s;
+  s.input = std::move(input);
+  s.in = scripted::input_kind::console;
+  s.output_console = true;
+  return s;
+}
+
+TEST(Fields, ItemsAreRightAlignedAndNeverCut) {
+  struct field_case {
+    std::function<void()> write;
+    const char* expected;
+  };
+  const field_case cases[] = {
+      {[] { console::write_integer(5, 4); }, "   5"},
+      {[] { console::write_integer(-12, 4); }, " -12"},
+      {[] { console::write_integer(12345, 4); }, "12345"},
+      {[] { console::write_integer(0, 0); }, "0"},
+      {[] { console::write_integer(INT32_MIN, 0); }, "-2147483648"},
+      {[] { console::write_integer(INT32_MAX, 12); }, "  2147483647"},
+      {[] { console::write_integer(7, -3); }, "7"},
+      {[] { console::write_char(',', 0); }, ","},
+      {[] { console::write_char('x', 3); }, "  x"},
+      {[] { console::write_char(' ', 0); }, " "},
+      {[] { console::write_text("abc", 5); }, "  abc"},
+      {[] { console::write_text("", 3); }, "   "},
+      {[] { console::write_text("abc", 0); }, "abc"},
+      {[] { console::write_text("abc", -1); }, "abc"},
+      {[] { console::write_text("abc", INT32_MIN); }, "abc"},
+      {[] { console::write_line_end(); }, "\r\n"},
+  };
+  for (const field_case& c : cases) {
+    EXPECT_EQ(written(c.write), c.expected);
+  }
+}
+
+TEST(Fields, WideFieldsCrossTheBufferWhole) {
+  const std::string out = written([] { console::write_integer(42, 1000); });
+  EXPECT_EQ(out, std::string(998, ' ') + "42");
+}
+
+TEST(Buffer, FileOutputGoesOutOnlyWhenTheBufferFillsAndAtTheEnd) {
+  scripted::begin("1\r\n2\r\n");
+  EXPECT_EQ(scripted::run([] {
+              console::write_text(std::string(300, 'a'), 0);
+              console::end_statement(console::output);
+              static_cast<void>(console::read_integer());  // reading writes nothing out
+              console::end_statement(console::input);
+              console::write_text("tail", 0);
+              console::write_line_end();
+              console::end_statement(console::output);
+              console::finish();
+            }),
+            0);
+  EXPECT_EQ(scripted::recorded().write_sizes(), (std::vector<std::size_t>{128, 128, 50}));
+  EXPECT_EQ(scripted::recorded().out, std::string(300, 'a') + "tail\r\n");
+}
+
+TEST(Buffer, TerminalGetsEveryStatementWhenItEnds) {
+  scripted::begin(to_console("7\r\n"));
+  EXPECT_EQ(scripted::run([] {
+              console::write_text("N=", 0);
+              console::write_integer(3, 0);
+              console::end_statement(console::output);
+              static_cast<void>(console::read_integer());
+              console::end_statement(console::input);
+              console::write_text("line", 0);
+              console::write_line_end();
+              console::end_statement(console::output);  // nothing left: no empty request
+              console::write_integer(9, 0);
+              console::finish();
+            }),
+            0);
+  const auto& events = scripted::recorded().events;
+  ASSERT_EQ(events.size(), 4U);
+  // The prompt is on the screen before the read waits.
+  EXPECT_EQ(events[0].kind, '>');
+  EXPECT_EQ(events[0].bytes, "N=3");
+  EXPECT_EQ(events[1].kind, '<');
+  EXPECT_EQ(events[2].bytes, "line\r\n");
+  EXPECT_EQ(events[3].bytes, "9");
+}
+
+TEST(Buffer, TerminalAndFileGetTheSameBytes) {
+  const auto body = [] {
+    console::write_text("a", 3);
+    console::end_statement(console::output);
+    console::write_line_end();
+    console::write_integer(-5, 0);
+    console::end_statement(console::output);
+    console::finish();
+  };
+  scripted::begin(to_console());
+  EXPECT_EQ(scripted::run(body), 0);
+  const std::string on_console = scripted::recorded().out;
+  scripted::begin("");
+  EXPECT_EQ(scripted::run(body), 0);
+  EXPECT_EQ(scripted::recorded().out, on_console);
+  EXPECT_EQ(on_console, "  a\r\n-5");
+}
+
+TEST(WriteFailures, ShortWriteToAFileIsAFullDevice) {
+  scripted::setup s;
+  s.write_faults = {{.request = 0, .accept = 100}};
+  scripted::begin(s);
+  const auto code = scripted::run([] {
+    console::write_text(std::string(200, 'a'), 0);
+    EXPECT_EQ(console::pending_error(), 101U);
+    console::write_integer(5, 10);  // writes nothing, not even its blanks
+    console::end_statement(console::output);
+    ADD_FAILURE() << "the statement did not stop the run";
+  });
+  EXPECT_EQ(code, sixteen_bit() ? 101 : 1);
+  const std::string& out = scripted::recorded().out;
+  ASSERT_GE(out.size(), 100U);
+  EXPECT_EQ(out.substr(0, 100), std::string(100, 'a'));
+  if (sixteen_bit()) {
+    EXPECT_EQ(out.substr(100, 18), "Runtime error 101 ");
+  } else {
+    EXPECT_EQ(out.size(), 100U);
+    EXPECT_NE(scripted::recorded().err.find("\r\nDisk full.\r\n\r\n"), std::string::npos);
+  }
+}
+
+TEST(WriteFailures, ShortWriteToATerminalGoesOnWithTheRest) {
+  scripted::setup s = to_console();
+  s.write_faults = {{.request = 0, .accept = 2}};
+  scripted::begin(s);
+  EXPECT_EQ(scripted::run([] {
+              console::write_text("hello", 0);
+              console::end_statement(console::output);
+              EXPECT_EQ(console::pending_error(), 0U);
+              console::finish();
+            }),
+            0);
+  EXPECT_EQ(scripted::recorded().write_sizes(), (std::vector<std::size_t>{2, 3}));
+  EXPECT_EQ(scripted::recorded().out, "hello");
+}
+
+TEST(WriteFailures, RefusedWriteStopsTheStatementWithItsNumber) {
+  scripted::setup s = to_console();
+  s.write_faults = {{.request = 1, .error = 5}};
+  scripted::begin(s);
+  const auto code = scripted::run([] {
+    console::write_text("first", 0);
+    console::end_statement(console::output);
+    console::write_text("second", 0);
+    console::end_statement(console::output);
+    console::write_text("third", 0);
+    console::end_statement(console::output);
+    console::finish();
+  });
+  EXPECT_EQ(code, sixteen_bit() ? 5 : 1);
+  const std::string& out = scripted::recorded().out;
+  EXPECT_EQ(out.substr(0, 5), "first");
+  EXPECT_EQ(out.find("third"), std::string::npos);
+  if (sixteen_bit()) {
+    EXPECT_EQ(out.substr(5, 18), "Runtime error 005 ");
+  } else {
+    EXPECT_EQ(out, "first");
+    EXPECT_NE(scripted::recorded().err.find("\r\nFile access denied.\r\n"), std::string::npos);
+  }
+}
+
+TEST(Interruption, WhileWaitingEndsWithPendingOutputAnd255) {
+  scripted::setup s;
+  s.input = "5\r\n";
+  s.read_faults = {{.request = 0, .interrupt = true}};
+  scripted::begin(s);
+  const auto code = scripted::run([] {
+    console::write_text("pending", 0);
+    console::end_statement(console::output);
+    const std::int32_t n = console::read_integer();
+    console::end_statement(console::input);
+    console::write_integer(n, 0);
+    console::finish();
+  });
+  if (sixteen_bit()) {
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(scripted::recorded().out, "pending");
+  } else {
+    // Left to the system: a request that comes back empty is the end.
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(scripted::recorded().out, "pending0");
+  }
+  EXPECT_EQ(scripted::recorded().err, "");
+}
+
+TEST(Interruption, DuringComputationActsAtTheNextConsoleOperation) {
+  scripted::setup s;
+  s.interrupt_pending = true;
+  scripted::begin(s);
+  const auto code = scripted::run([] {
+    console::write_text("x", 0);
+    console::finish();
+  });
+  EXPECT_EQ(code, sixteen_bit() ? 255 : 0);
+  EXPECT_EQ(scripted::recorded().out, sixteen_bit() ? "" : "x");
+}
+
+TEST(Interruption, WhileWritingWritesTheRestAndEnds) {
+  scripted::setup s = to_console();
+  s.write_faults = {{.request = 0, .accept = 3, .interrupt = true}};
+  scripted::begin(s);
+  const auto code = scripted::run([] {
+    console::write_text("abcdef", 0);
+    console::end_statement(console::output);
+    console::write_text("more", 0);
+    console::end_statement(console::output);
+    console::finish();
+  });
+  if (sixteen_bit()) {
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(scripted::recorded().out, "abcdef");
+  } else {
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(scripted::recorded().out, "abcdefmore");
+  }
+}
+
+}  // namespace
