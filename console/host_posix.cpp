@@ -1,6 +1,7 @@
 // The host on a POSIX system: the only file of the library that calls the
 // operating system.
 #include "host.hpp"
+#include "host_posix.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -19,7 +20,10 @@ extern "C" void on_interrupt(int /*signal*/) { interrupt_flag = 1; }
 
 int descriptor(channel c) { return static_cast<int>(c); }
 
-// The run-time error number of a refused request.
+bool interrupted() { return catching && interrupt_flag != 0; }
+
+}  // namespace
+
 std::uint16_t error_number(int e) {
   switch (e) {
     case ENOSPC:
@@ -41,10 +45,6 @@ std::uint16_t error_number(int e) {
   }
   return device_failure;
 }
-
-bool interrupted() { return catching && interrupt_flag != 0; }
-
-}  // namespace
 
 void open(bool catch_interrupt) {
   interrupt_flag = 0;
