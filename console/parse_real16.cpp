@@ -15,6 +15,9 @@ real_result parse_real16(std::span<const std::uint8_t> token) {
   }
   mantissa m;
   const mantissa_scan s = scan_mantissa(token, i, m);
+  if (s.full) {
+    return {0.0, parse_error::out_of_range};  // more digits than any real has
+  }
   if (s.digits_seen == 0 && !s.point) {
     return {0.0, parse_error::not_a_number};
   }

@@ -4,6 +4,9 @@
 #define CONSOLE_REAL_DIGITS_HPP
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <charconv>
 #include <limits>
 #include <span>
@@ -12,7 +15,6 @@
 #include "number.hpp"
 
 namespace console::detail::real_digits {
-
 
 // The limits of the 16-bit real as exact decimal digits d1 d2 ... meaning
 // 0.d1d2... x 10^position: the largest, 2^127 * (1 - 2^-40), and the smallest
@@ -40,28 +42,36 @@ struct mantissa {
 inline bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Reads digits, optionally "." and digits, from position i. Returns how many
-// digits were seen and whether a point was.
+// digits were seen and whether a point was. A significant digit beyond the
+// 64 a mantissa holds (only a span longer than any token has one) is left
+// unread, with `full` set: the caller finds it where the mantissa should end.
 struct mantissa_scan {
   std::size_t digits_seen = 0;
   bool point = false;
+  bool full = false;
 };
 
 inline mantissa_scan scan_mantissa(std::span<const std::uint8_t> token, std::size_t& i, mantissa& m) {
   mantissa_scan s;
   const auto take = [&](std::uint8_t c) {
-    ++s.digits_seen;
     if (m.count > 0 || c != '0') {
+      if (m.count == m.digits.size()) {
+        s.full = true;
+        return false;
+      }
       m.digits[m.count++] = static_cast<char>(c);
     }
+    ++s.digits_seen;
+    return true;
   };
-  while (i < token.size() && is_digit(token[i])) {
-    take(token[i++]);
+  while (i < token.size() && is_digit(token[i]) && take(token[i])) {
+    ++i;
   }
-  if (i < token.size() && token[i] == '.') {
+  if (!s.full && i < token.size() && token[i] == '.') {
     s.point = true;
     ++i;
-    while (i < token.size() && is_digit(token[i])) {
-      take(token[i++]);
+    while (i < token.size() && is_digit(token[i]) && take(token[i])) {
+      ++i;
       ++m.after_point;
     }
   }

@@ -1,0 +1,242 @@
+// Real tokens of both variants: the syntax, the limits of the 16-bit real, the
+// 64-character token, and what a read of such a token leaves behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "console/number.hpp"
+#include "console/policy.hpp"
+#include "scripted_host.hpp"
+
+#include <console/console>
+
+namespace {
+
+using console::detail::parse_error;
+
+bool sixteen_bit() { return console::detail::active_policy.bits == 16; }
+
+struct expectation {
+  double value;
+  parse_error error;
+  bool any_value = false;  // accepted, but the value is no one's concern
+};
+
+struct token_case {
+  std::string token;
+  expectation in16;
+  expectation in32;
+};
+
+constexpr parse_error ok = parse_error::none;
+constexpr parse_error nan_ = parse_error::not_a_number;
+constexpr parse_error range = parse_error::out_of_range;
+constexpr expectation not_a_number{0, nan_};
+constexpr expectation out_of_range{0, range};
+constexpr expectation accepted{0, ok, true};
+
+// 2^127 * (1 - 2^-40), the largest 16-bit real, and 2^-128, the smallest
+// non-zero one, both exact doubles.
+const double largest = std::ldexp(1.0, 127) - std::ldexp(1.0, 87);
+const double smallest = std::ldexp(1.0, -128);
+
+std::string zeros(std::size_t n) { return std::string(n, '0'); }
+
+const token_case cases[] = {
+    // The forms of a mantissa.
+    {"5", {5, ok}, {5, ok}},
+    {"5.", {5, ok}, {5, ok}},
+    {".5", {0.5, ok}, {0.5, ok}},
+    {".", {0, ok}, {0, ok}},
+    {"-.", {0, ok}, {0, ok}},
+    {"-2.5", {-2.5, ok}, {-2.5, ok}},
+    {"+2.5", {2.5, ok}, {2.5, ok}},
+    {"007.250", {7.25, ok}, {7.25, ok}},
+    {"0.1", {0.1, ok}, {0.1, ok}},
+    {"7.126", {7.126, ok}, {7.126, ok}},
+    {"-3.338", {-3.338, ok}, {-3.338, ok}},
+    // Exponents: the full integer syntax in the 16-bit variant, decimal in the 32-bit one.
+    {"1e3", {1000, ok}, {1000, ok}},
+    {"1E+3", {1000, ok}, {1000, ok}},
+    {"2.5e-1", {0.25, ok}, {0.25, ok}},
+    {"1E$A", {1e10, ok}, not_a_number},
+    {"1E-$A", {1e-10, ok}, not_a_number},
+    {"1E$FFFFFFFF", {0.1, ok}, not_a_number},
+    {"1E0x1", not_a_number, not_a_number},
+    {"1E63", out_of_range, {1e63, ok}},
+    {"1E64", out_of_range, {1e64, ok}},
+    {"1E-63", {0, ok}, {1e-63, ok}},
+    {"1E-64", out_of_range, {1e-64, ok}},
+    {"1E2147483648", out_of_range, out_of_range},
+    {"1e400", out_of_range, accepted},
+    {"1e-400", out_of_range, accepted},
+    {"1.18973149535723176502E4932", out_of_range, accepted},
+    // The largest real and the scale.
+    {"1.7E38", {1.7e38, ok}, {1.7e38, ok}},
+    {"-1.7E38", {-1.7e38, ok}, {-1.7e38, ok}},
+    {"2E38", out_of_range, {2e38, ok}},
+    {"10E37", {1e38, ok}, {1e38, ok}},
+    {"20E37", out_of_range, {2e38, ok}},
+    {"1E38", {1e38, ok}, {1e38, ok}},
+    {"0.1E39", {1e38, ok}, {1e38, ok}},
+    {"0E38", {0, ok}, {0, ok}},
+    {"0E39", out_of_range, {0, ok}},
+    {"170141183460314489226776631181521715200", {largest, ok}, {largest, ok}},
+    {"-170141183460314489226776631181521715200", {-largest, ok}, {-largest, ok}},
+    {"170141183460314489226776631181521715201", out_of_range, accepted},
+    {"1.70141183460314489226776631181521715201E38", out_of_range, accepted},
+    // The value built digit by digit must be a real as well, trailing zeros
+    // included; leading zeros do not count.
+    {"170141183460314489226776631181521715200.0", out_of_range, {largest, ok}},
+    {"1." + zeros(40), out_of_range, {1, ok}},
+    {"1234567890123456789012345678901234567890", out_of_range, accepted},
+    {"0.1234567890123456789012345678901234567890", out_of_range, accepted},
+    {"0.12345678901234567890123456789012345678", {0.12345678901234567890123456789012345678, ok}, accepted},
+    {"0000000000000000000000000000000000000000001.5", {1.5, ok}, {1.5, ok}},
+    {"0." + zeros(40) + "1E38", {1e-3, ok}, {1e-3, ok}},
+    // The smallest real; below it a value is 0, and the scale stays within -74..38.
+    {"1E-60", {0, ok}, {1e-60, ok}},
+    {"-1E-60", {0, ok}, {-1e-60, ok}},
+    {"2.9E-39", {0, ok}, {2.9e-39, ok}},
+    {"3E-39", {3e-39, ok}, {3e-39, ok}},
+    {"0.293873587705571876992184134305561419E-38", {0, ok}, accepted},
+    {"0.29387358770557187699218413430556142E-38", {smallest, ok}, accepted},
+    {"1E-36", {1e-36, ok}, {1e-36, ok}},
+    {"100E-40", {1e-38, ok}, {1e-38, ok}},
+    {"0." + zeros(37) + "1E-36", {0, ok}, {1e-74, ok}},
+    {"0." + zeros(38) + "1E-36", out_of_range, {1e-75, ok}},
+    {"0." + zeros(11) + "E-63", {0, ok}, {0, ok}},
+    {"0." + zeros(12) + "E-63", out_of_range, {0, ok}},
+    // Not numbers.
+    {"E5", not_a_number, {0, ok}},
+    {"-E5", not_a_number, {0, ok}},
+    {".E5", {0, ok}, {0, ok}},
+    {"e", not_a_number, not_a_number},
+    {"1e", not_a_number, not_a_number},
+    {"1E-", not_a_number, not_a_number},
+    {"1E+", not_a_number, not_a_number},
+    {"1E$", not_a_number, not_a_number},
+    {"1E--1", not_a_number, not_a_number},
+    {"1E5x", not_a_number, not_a_number},
+    {"1E5.0", not_a_number, not_a_number},
+    {"1,5", not_a_number, not_a_number},
+    {"1..5", not_a_number, not_a_number},
+    {"1.5.", not_a_number, not_a_number},
+    {"-", not_a_number, not_a_number},
+    {"+", not_a_number, not_a_number},
+    {"--1", not_a_number, not_a_number},
+    {"abc", not_a_number, not_a_number},
+    {"$10", not_a_number, not_a_number},
+    {"0x10", not_a_number, not_a_number},
+    {"inf", not_a_number, not_a_number},
+    {"nan", not_a_number, not_a_number},
+    {"1.5x", not_a_number, not_a_number},
+};
+
+const expectation& expected(const token_case& c) { return sixteen_bit() ? c.in16 : c.in32; }
+
+std::span<const std::uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(RealTokens, ParseTellsNotANumberFromOutOfRange) {
+  for (const token_case& c : cases) {
+    const auto r = console::detail::active_policy.parse_real(bytes(c.token));
+    const expectation& e = expected(c);
+    EXPECT_EQ(r.error, e.error) << "token " << c.token;
+    if (!e.any_value) {
+      EXPECT_EQ(r.value, e.value) << "token " << c.token;
+    }
+  }
+}
+
+TEST(RealTokens, ReadGivesTheValueOr106) {
+  for (const token_case& c : cases) {
+    ASSERT_LE(c.token.size(), 64U) << "not a token: " << c.token;
+    scripted::begin(c.token + "\r\n");
+    const expectation& e = expected(c);
+    const double value = console::read_real();
+    EXPECT_EQ(console::pending_error(), e.error == ok ? 0U : 106U) << "token " << c.token;
+    if (e.error != ok || !e.any_value) {
+      EXPECT_EQ(value, e.value) << "token " << c.token;
+    }
+  }
+}
+
+TEST(RealTokens, ZeroIsNeverNegative) {
+  for (const char* token : {"-0", "-0.0", "-.", "-0E5", "-1E-60"}) {
+    const auto r = console::detail::parse_real16(bytes(token));
+    EXPECT_EQ(r.error, ok) << token;
+    EXPECT_FALSE(std::signbit(r.value)) << token;
+  }
+}
+
+TEST(RealTokens, SpansLongerThanATokenAreHandledWhole) {
+  // The parsers take any span; a mantissa of more significant digits than a
+  // token can hold is no real of the 16-bit variant.
+  const std::string many = "1" + zeros(99);
+  EXPECT_EQ(console::detail::parse_real16(bytes(many)).error, range);
+  EXPECT_EQ(console::detail::parse_real16(bytes("0." + many)).error, range);
+  const std::string tiny = "0." + zeros(70) + "1E63";
+  const auto small = console::detail::parse_real16(bytes(tiny));  // scale -8
+  EXPECT_EQ(small.error, ok);
+  EXPECT_EQ(small.value, 1e-8);
+}
+
+TEST(RealReads, TokenStopsAt64CharactersAndTheRestIsTheNextToken) {
+  // 61 leading zeros and 1.5: exactly 64 characters, then a further 7.
+  scripted::begin(zeros(61) + "1.57\r\n");
+  EXPECT_EQ(console::read_real(), 1.5);
+  EXPECT_EQ(console::pending_error(), 0U);
+  EXPECT_EQ(console::read_real(), 7);
+  EXPECT_EQ(console::pending_error(), 0U);
+
+  // 64 significant digits: too many for the 16-bit real, fine for the 32-bit one.
+  scripted::begin("1" + zeros(63) + "5");
+  const double first = console::read_real();
+  EXPECT_EQ(console::pending_error(), sixteen_bit() ? 106U : 0U);
+  if (sixteen_bit()) {
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(console::read_real(), 0);  // the statement's later reads do nothing
+  } else {
+    EXPECT_EQ(console::read_real(), 5);
+  }
+}
+
+TEST(RealReads, RealAndIntegerOnOneLine) {
+  scripted::begin("2.5 7\r\nnext");
+  EXPECT_EQ(console::read_real(), 2.5);
+  EXPECT_EQ(console::read_integer(), 7);
+  EXPECT_EQ(console::pending_error(), 0U);
+  console::skip_line();
+  EXPECT_EQ(std::string(console::read_text(255).view()), "next");
+
+  // The integer syntax takes no point: the second token is a real's.
+  scripted::begin("7 2.5\r\n");
+  EXPECT_EQ(console::read_real(), 7);
+  EXPECT_EQ(console::read_integer(), 0);
+  EXPECT_EQ(console::pending_error(), 106U);
+}
+
+TEST(RealReads, BlanksAndLineEndsBeforeTheTokenAndTheEndOfInput) {
+  scripted::begin("\r\n\r\n\t 1.25\r\n-3");
+  EXPECT_EQ(console::read_real(), 1.25);
+  EXPECT_EQ(console::read_real(), -3);
+  EXPECT_EQ(console::read_real(), 0);  // end of input: 0, no error
+  EXPECT_EQ(console::pending_error(), 0U);
+
+  scripted::begin("2.5\x1A" "7");
+  EXPECT_EQ(console::read_real(), 2.5);
+  EXPECT_EQ(console::read_real(), 0);
+  EXPECT_EQ(console::pending_error(), 0U);
+}
+
+TEST(RealReads, BadTokenStopsTheStatementWith106) {
+  scripted::begin("1,5 2\r\n");
+  EXPECT_EQ(console::read_real(), 0);
+  EXPECT_EQ(console::read_real(), 0);  // nothing more is consumed
+  EXPECT_EQ(scripted::run([] { console::end_statement(console::input); }), sixteen_bit() ? 106 : 1);
+}
+
+}  // namespace

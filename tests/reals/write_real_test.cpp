@@ -1,0 +1,215 @@
+// Writing reals: the fixed-point text from the first 12 significant digits,
+// the rounding rule, the field width, checked on a table and against the
+// exact decimal expansion of many random doubles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "console/number.hpp"
+#include "console/policy.hpp"
+#include "scripted_host.hpp"
+
+#include <console/console>
+
+namespace {
+
+// What write_real writes, on a file, followed by finish.
+std::string written(double value, std::int32_t width, std::int32_t decimals) {
+  scripted::begin("");
+  EXPECT_EQ(scripted::run([&] {
+              console::write_real(value, width, decimals);
+              console::finish();
+            }),
+            0);
+  return scripted::recorded().out;
+}
+
+struct real_case {
+  double value;
+  std::int32_t width;
+  std::int32_t decimals;
+  const char* text;
+};
+
+constexpr real_case cases[] = {
+    {3.14159, 6, 2, "  3.14"},
+    {-2.5, 6, 2, " -2.50"},
+    {0.125, 6, 2, "  0.13"},  // half rounds away from zero
+    {99.999, 6, 2, "100.00"},
+    {0, 6, 2, "  0.00"},
+    {123456.789, 6, 2, "123456.79"},  // wider than the field, never cut
+    {-0.004, 6, 2, " -0.00"},         // the sign stays
+    {123456789012.345, 6, 2, "123456789010.00"},  // 11 significant digits at most
+    {2.5, 0, 0, "3"},
+    {-2.5, 0, 0, "-3"},
+    {0.5, 0, 0, "1"},
+    {0.49, 0, 0, "0"},
+    {-0.49, 0, 0, "-0"},
+    {7.126, 6, 2, "  7.13"},
+    {-3.338, 6, 2, " -3.34"},
+    {1234.5, 6, 2, "1234.50"},
+    {0.005, 6, 2, "  0.01"},  // k = 0: the carry leaves a single 1
+    {-0.005, 6, 2, " -0.01"},
+    {0.0049, 6, 2, "  0.00"},
+    {0.0001, 6, 2, "  0.00"},  // k below 0: no digit remains
+    {9.995, 0, 2, "9.99"},     // 9.99499999999999921840299066388979554176330566
+    {99999999999.95, 0, 2, "100000000000.00"},
+    {0.1, 0, 12, "0.10000000000"},  // more than 11 decimals count as 11
+    {1.0 / 3, 0, 11, "0.33333333333"},
+    {2.0 / 3, 0, 11, "0.66666666667"},
+    {1e-12, 0, 11, "0.00000000000"},
+    {6e-12, 0, 11, "0.00000000001"},
+    {0.000123456789012345, 0, 11, "0.00012345679"},
+    {1.7e38, 0, 2, "170000000000000000000000000000000000000.00"},
+    {-1.7e38, 0, 11, "-170000000000000000000000000000000000000.00000000000"},
+    {1e-39, 0, 11, "0.00000000000"},
+    {-1e-300, 0, 2, "-0.00"},
+    {42, 10, 0, "        42"},
+    {42, -5, 1, "42.0"},
+    {100, 0, 0, "100"},
+};
+
+TEST(WriteReal, Table) {
+  for (const real_case& c : cases) {
+    EXPECT_EQ(written(c.value, c.width, c.decimals), c.text)
+        << "value " << c.value << " width " << c.width << " decimals " << c.decimals;
+  }
+}
+
+TEST(WriteReal, LargestRealInFullAndTheBufferIsNeverOverrun) {
+  const double largest = std::ldexp(1.0, 127) - std::ldexp(1.0, 87);
+  EXPECT_EQ(written(-largest, 0, 11), "-170141183460000000000000000000000000000.00000000000");
+  // Beyond the 16-bit real the text would not fit its 64 characters; it is
+  // cut there rather than written past the buffer.
+  std::array<char, 64> text{};
+  text.fill('#');
+  EXPECT_EQ(console::detail::format_real(-1e300, 11, text), 64U);
+  EXPECT_EQ(std::string(text.data(), 3), "-10");
+}
+
+TEST(WriteReal, NothingAtAllWhileAnErrorIsPending) {
+  scripted::begin("x\r\n");
+  EXPECT_EQ(scripted::run([] {
+              static_cast<void>(console::read_integer());
+              console::write_real(3.5, 10, 2);
+              console::end_statement(console::output);
+            }),
+            console::detail::active_policy.bits == 16 ? 106 : 1);
+  EXPECT_EQ(scripted::recorded().out.find("3.50"), std::string::npos);
+  EXPECT_EQ(scripted::recorded().out.find("      "), std::string::npos);
+}
+
+// The text by the rule, from glibc's exact decimal expansion of the double
+// (a double has at most 767 significant digits, so nothing is rounded away):
+// the first 12 significant digits, cut, are rounded half up at the place of
+// the last shown digit, the d-th decimal but never below the 11th significant
+// digit; the rounded number is then written with d decimals.
+std::string oracle(double value, int width, int decimals) {
+  const int d = std::min(decimals, 11);
+  static std::array<char, 1000> expansion;
+  std::snprintf(expansion.data(), expansion.size(), "%.780e", std::fabs(value));
+  std::uint64_t first12 = 0;  // the first 12 significant digits as an integer
+  for (const int p : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    first12 = first12 * 10 + static_cast<std::uint64_t>(expansion[static_cast<std::size_t>(p)] - '0');
+  }
+  const int e = value == 0 ? 0 : std::atoi(std::strchr(expansion.data(), 'e') + 1);
+  const int place = std::max(-d, e - 10);  // power of ten of the last shown digit
+  const int cut = place - (e - 11);        // digits of first12 below that place, 1 or more
+  std::uint64_t rounded = 0;
+  if (cut <= 12) {
+    std::uint64_t unit = 1;
+    for (int n = 0; n < cut; ++n) {
+      unit *= 10;
+    }
+    rounded = (first12 + unit / 2) / unit;
+  }
+  // rounded * 10^place, in units of 10^-d.
+  std::string units = std::to_string(rounded) + std::string(static_cast<std::size_t>(place + d), '0');
+  units.erase(0, std::min(units.find_first_not_of('0'), units.size()));
+  if (units.size() < static_cast<std::size_t>(d) + 1) {
+    units.insert(0, static_cast<std::size_t>(d) + 1 - units.size(), '0');
+  }
+  std::string text = value < 0 ? "-" : "";
+  text += units.substr(0, units.size() - static_cast<std::size_t>(d));
+  if (d > 0) {
+    text += "." + units.substr(units.size() - static_cast<std::size_t>(d));
+  }
+  if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
+}
+
+TEST(WriteReal, OracleAgreesWithTheTable) {
+  for (const real_case& c : cases) {
+    if (std::fabs(c.value) < 1e40) {
+      EXPECT_EQ(oracle(c.value, c.width, c.decimals), c.text) << "value " << c.value;
+    }
+  }
+}
+
+// Random doubles in three shapes, with random widths and decimals.
+TEST(WriteReal, RandomDoublesAgreeWithTheExactExpansion) {
+  std::mt19937_64 random(20261222);
+  const double largest = std::ldexp(1.0, 127) - std::ldexp(1.0, 87);
+  std::uniform_int_distribution<int> decimals(0, 13);
+  std::uniform_int_distribution<int> width(-2, 70);
+  std::uniform_int_distribution<int> binary_exponent(-128, 126);
+  std::uniform_int_distribution<int> digit_count(1, 14);
+  std::uniform_int_distribution<int> decimal_exponent(-16, 14);
+  int failures = 0;
+  int checked = 0;
+  for (int n = 0; n < 150000 && failures < 20; ++n) {
+    double value = 0;
+    switch (n % 3) {
+      case 0: {  // spread over the exponent range of the 16-bit real
+        const double fraction = 1.0 + std::ldexp(static_cast<double>(random() >> 12U), -52);
+        value = std::ldexp(fraction, binary_exponent(random));
+        break;
+      }
+      case 1: {  // any double the 16-bit real can hold, subnormals included
+        std::uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value) || std::fabs(value) > largest) {
+          value = std::ldexp(value, -900);
+        }
+        break;
+      }
+      default: {  // short decimals, which often lie near a rounding boundary
+        std::string digits;
+        for (int k = digit_count(random); k > 0; --k) {
+          digits += static_cast<char>('0' + random() % 10);
+        }
+        digits += "e" + std::to_string(decimal_exponent(random));
+        value = std::strtod(digits.c_str(), nullptr);
+        break;
+      }
+    }
+    if ((random() & 1U) != 0) {
+      value = -value;
+    }
+    if (!std::isfinite(value) || std::fabs(value) > largest) {
+      continue;
+    }
+    const int w = width(random);
+    const int d = decimals(random);
+    const std::string expected = oracle(value, w, d);
+    const std::string found = written(value, w, d);
+    ++checked;
+    if (found != expected) {
+      ++failures;
+      ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << " (" << value << ") width " << w
+                    << " decimals " << d << ": expected \"" << expected << "\", found \"" << found << "\"";
+    }
+  }
+  EXPECT_GT(checked, 140000);
+}
+
+}  // namespace
