@@ -25,6 +25,18 @@ def row(*fields):
     return b"".join(b"%6s " % f for f in fields) + b"\r\n"
 
 
+def reported_lines(out):
+    """The source line the report's place names and the one before it."""
+    m = REPORT.search(out)
+    offset = (int(m.group(2), 16) << 16) | int(m.group(3), 16)
+    where = subprocess.run(["addr2line", "-e", e2e.program("rowsort"), hex(offset - 1)],
+                           capture_output=True, text=True).stdout
+    path, number = re.match(r"(.*):(\d+)", where).groups()
+    assert path.endswith("programs/rowsort/main.cpp"), where
+    source = open(path).read().splitlines()
+    return source[int(number) - 1], source[int(number) - 2]
+
+
 def report_of(out):
     m = REPORT.search(out)
     return m and (m.group(1), out[:m.start()])
@@ -91,14 +103,8 @@ class TooLarge(unittest.TestCase):
                 self.assertEqual((r.err, r.code), (b"", 201))
 
     def test_the_report_names_the_check_after_the_sizes(self):
-        r = run("rowsort", b"101 1\r\n")
-        m = REPORT.search(r.out)
-        offset = (int(m.group(2), 16) << 16) | int(m.group(3), 16)
-        line = subprocess.run(["addr2line", "-e", e2e.program("rowsort"), hex(offset - 1)],
-                              capture_output=True, text=True).stdout
-        self.assertRegex(line, r"programs/rowsort/main\.cpp:\d+")
-        source = open(line.split(":")[0]).read().splitlines()
-        self.assertIn("run_error(201)", source[int(re.search(r":(\d+)", line).group(1)) - 1])
+        line, _ = reported_lines(run("rowsort", b"101 1\r\n").out)
+        self.assertIn("run_error(201)", line)
 
 
 class Sorting(unittest.TestCase):
@@ -149,15 +155,9 @@ class Malformed(unittest.TestCase):
                 self.assertEqual(r.code, 106)
 
     def test_element_report_names_the_read_statement(self):
-        r = run("rowsort", b"1 1\r\nx\r\n")
-        m = REPORT.search(r.out)
-        offset = (int(m.group(2), 16) << 16) | int(m.group(3), 16)
-        line = subprocess.run(["addr2line", "-e", e2e.program("rowsort"), hex(offset - 1)],
-                              capture_output=True, text=True).stdout
-        source = open(line.split(":")[0]).read().splitlines()
-        number = int(re.search(r":(\d+)", line).group(1))
-        self.assertIn("end_statement(console::input)", source[number - 1])
-        self.assertIn("read_real", source[number - 2])
+        line, before = reported_lines(run("rowsort", b"1 1\r\nx\r\n").out)
+        self.assertIn("end_statement(console::input)", line)
+        self.assertIn("read_real", before)
 
 
 class EndOfInput(unittest.TestCase):
