@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,58 @@ double from_bits(const std::string& hex) {
   double d = 0;
   std::memcpy(&d, &bits, sizeof d);
   return d;
+}
+
+// What the limits of the syntax make of a corpus string (all of them are
+// decimal: digits, a point, an exponent): whether its exponent, its scale or
+// its count of significant digits puts it out of range, whatever its value.
+struct shape {
+  bool decimal = false;  // sign, digits, optional point and digits, optional decimal exponent
+  bool beyond_limits = false;
+  std::size_t significant = 0;
+};
+
+shape shape_of(const std::string& text) {
+  shape s;
+  std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  std::size_t significant_start = std::string::npos;
+  long after_point = 0;
+  bool point = false;
+  std::size_t digits = 0;
+  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) != 0 || text[i] == '.'); ++i) {
+    if (text[i] == '.') {
+      if (point) {
+        return s;
+      }
+      point = true;
+      continue;
+    }
+    ++digits;
+    after_point += point ? 1 : 0;
+    if (text[i] != '0' && significant_start == std::string::npos) {
+      significant_start = digits;
+    }
+  }
+  s.significant = significant_start == std::string::npos ? 0 : digits - significant_start + 1;
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    const std::string e = text.substr(i + 1);
+    const std::size_t sign = !e.empty() && (e[0] == '+' || e[0] == '-') ? 1 : 0;
+    if (e.size() == sign || e.find_first_not_of("0123456789", sign) != std::string::npos) {
+      return s;
+    }
+    const std::size_t first = std::min(e.find_first_not_of('0', sign), e.size());
+    const bool long_exponent = e.size() - first > 6;  // leading zeros do not count
+    exponent = long_exponent ? (e[0] == '-' ? -1000000 : 1000000) : std::stol(e);
+    i = text.size();
+  }
+  if (i != text.size() || digits + (point ? 1U : 0U) == 0) {
+    return s;
+  }
+  s.decimal = true;
+  const long scale = exponent - after_point;
+  s.beyond_limits = exponent < -63 || exponent > 63 || scale < -74 || scale > 38;
+  return s;
 }
 
 // Distance in units in the last place between two finite doubles of one sign.
@@ -76,15 +129,26 @@ TEST(RealCorpus, AcceptedValuesWithinOneUlpOfTheCorrectlyRoundedDouble) {
       const std::string text = line.substr(31);
       const auto r = console::detail::parse_real16(
           {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+      const shape s = shape_of(text);
+      const double magnitude = std::fabs(expected);
       if (r.error == console::detail::parse_error::not_a_number) {
         ++t.not_a_number;
+        EXPECT_FALSE(s.decimal) << file.filename() << ": " << text << " refused as not a number";
         continue;
       }
+      EXPECT_TRUE(s.decimal) << file.filename() << ": " << text << " taken for a number";
       if (r.error == console::detail::parse_error::out_of_range) {
         ++t.out_of_range;
+        // The value, the exponent, the scale or the digit-by-digit value (39
+        // or more significant digits) must be what puts it out of range.
+        if (!(s.beyond_limits || s.significant >= 39 || magnitude > largest) && failures++ < 20) {
+          ADD_FAILURE() << file.filename() << ": " << text << " refused as out of range";
+        }
         continue;
       }
-      const double magnitude = std::fabs(expected);
+      if ((s.beyond_limits || s.significant >= 40) && failures++ < 20) {
+        ADD_FAILURE() << file.filename() << ": " << text << " accepted beyond the limits of the syntax";
+      }
       if (magnitude < smallest || (magnitude == smallest && r.value == 0)) {
         ++t.below_smallest;
         if (r.value != 0 && failures++ < 20) {
