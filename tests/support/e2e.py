@@ -65,6 +65,7 @@ class Terminal:
             finally:
                 os._exit(127)
         self.screen = b""
+        self.status = None  # the wait status, once the program has ended
 
     def read_for(self, seconds):
         """Collects what appears on the screen during `seconds`."""
@@ -103,24 +104,26 @@ class Terminal:
     def running(self, seconds=0.3):
         """True when the program is still running after `seconds`."""
         self.read_for(seconds)
-        pid, _ = os.waitpid(self.pid, os.WNOHANG)
-        if pid == 0:
-            return True
-        self.pid = None
-        return False
+        return not self._ended()
+
+    def _ended(self):
+        if self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid != 0:
+                self.status = status
+        return self.status is not None
 
     def wait(self, seconds=10):
         """The exit code, or -signal when a signal ended it."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             self.read_for(0.05)
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid != 0:
+            if self._ended():
                 self.read_for(0.1)
                 os.close(self.fd)
-                if os.WIFSIGNALED(status):
-                    return -os.WTERMSIG(status)
-                return os.WEXITSTATUS(status)
+                if os.WIFSIGNALED(self.status):
+                    return -os.WTERMSIG(self.status)
+                return os.WEXITSTATUS(self.status)
         os.kill(self.pid, signal.SIGKILL)
         raise AssertionError(f"still running; screen: {self.screen!r}")
 
