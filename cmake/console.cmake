@@ -21,5 +21,12 @@ function(console_program name)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
   target_link_libraries(${name} PRIVATE console${arg_VARIANT})
   console_warnings(${name})
+  # Most of a run is starting the process, so the program is one static,
+  # position-independent image: no dynamic loader, no shared libraries to map,
+  # and a report's place is an offset into the file that addr2line resolves.
+  # Unused sections are dropped and code shares its segment with read-only
+  # data, so a run maps and touches fewer pages.
+  target_compile_options(${name} PRIVATE -fPIE)
+  target_link_options(${name} PRIVATE -static-pie LINKER:--gc-sections LINKER:-z,noseparate-code)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
