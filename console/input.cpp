@@ -1,5 +1,6 @@
 // Reading standard input: blocks, characters, tokens, lines.
 #include <algorithm>
+#include <cstring>
 
 #include "core.hpp"
 #include "host.hpp"
@@ -84,21 +85,59 @@ struct token {
 };
 
 // Skips blanks and collects at most `limit` non-blank characters. False at the
-// end of input before a token.
+// end of input before a token. Works on the bytes already in the buffer
+// directly and goes through peek only when the buffer is used up, which gives
+// the same result as peeking and consuming one character at a time: a run of
+// blanks leaves only "was its last byte a CR" behind, and a token is made of
+// bytes above blank, none of which peek treats specially.
 bool take_token(std::size_t limit, token& t) {
-  int c = peek();
-  while (c != end_of_input && is_blank(c)) {
-    consume();
-    c = peek();
+  input_state& in = run.in;
+  const std::uint8_t* const bytes = in.block.data();
+  for (;;) {
+    std::size_t p = in.position;
+    while (p < in.length && bytes[p] <= blank && bytes[p] != end_mark) {
+      ++p;
+    }
+    if (p != in.position) {
+      in.after_cr = bytes[p - 1] == cr;
+      in.lone_lf_cr = false;
+      in.position = p;
+    }
+    if (p < in.length) {
+      break;  // a non-blank or the end mark
+    }
+    const int c = peek();  // the next block
+    if (c == end_of_input) {
+      return false;
+    }
+    if (!is_blank(c)) {
+      break;
+    }
   }
-  if (c == end_of_input) {
+  if (peek() == end_of_input) {
     return false;
   }
-  while (t.length < limit && c != end_of_input && !is_blank(c)) {
-    t.chars[t.length++] = static_cast<std::uint8_t>(c);
-    consume();
-    if (t.length < limit) {
-      c = peek();
+  for (;;) {
+    std::size_t p = in.position;
+    const std::size_t end = p + std::min(in.length - p, limit - t.length);
+    while (p < end && bytes[p] > blank) {
+      ++p;
+    }
+    if (p != in.position) {
+      std::memcpy(t.chars.data() + t.length, bytes + in.position, p - in.position);
+      t.length += p - in.position;
+      in.after_cr = false;
+      in.lone_lf_cr = false;
+      in.position = p;
+    }
+    // At the limit the next character is left alone, and no block is
+    // requested for it.
+    if (t.length == limit || p < in.length) {
+      break;
+    }
+    const int c = peek();
+    if (c == end_of_input || is_blank(c)) {
+      break;
     }
   }
   return run.pending == 0;
