@@ -61,6 +61,21 @@ TEST(NumberReads, TokenAtItsLimitDoesNotAskForTheNextBlock) {
   EXPECT_EQ(console::read_integer(), 7);
 }
 
+TEST(NumberReads, TokensAndBlanksSplitAcrossBlocksReadAsInOne) {
+  // Every position of the block boundary, from inside the leading blanks to
+  // past the last token.
+  for (std::size_t pad = 110; pad <= 128; ++pad) {
+    scripted::begin(std::string(pad, ' ') + "123 -4567\r\n\n\r\n89\r\nrest");
+    EXPECT_EQ(console::read_integer(), 123) << pad;
+    EXPECT_EQ(console::read_integer(), -4567) << pad;
+    EXPECT_EQ(console::read_integer(), 89) << pad;
+    EXPECT_EQ(text(), "") << pad;  // the line end after 89 is still there
+    console::skip_line();
+    EXPECT_EQ(text(), "rest") << pad;
+    EXPECT_EQ(console::pending_error(), 0U) << pad;
+  }
+}
+
 TEST(EndOfInput, NumbersReadAsZeroWithoutErrorAndEveryLaterReadFindsTheEnd) {
   scripted::begin("");
   EXPECT_EQ(console::read_integer(), 0);
