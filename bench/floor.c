@@ -1,0 +1,24 @@
+/* The least a console program can do for one run: one read of standard input,
+ * one write of the run's whole output, exit. OUTPUT names the file whose bytes
+ * it writes; bench/run builds one floor per case, statically linked. */
+#include <unistd.h>
+
+#ifndef OUTPUT
+#error "build with -DOUTPUT='\"file\"'"
+#endif
+
+__asm__(".section .rodata\n"
+        "floor_output:\n"
+        ".incbin \"" OUTPUT "\"\n"
+        "floor_output_end:\n"
+        ".previous\n");
+extern const char floor_output[], floor_output_end[];
+
+static char input[1 << 20];
+
+int main(void) {
+  if (read(0, input, sizeof input) < 0) return 1;
+  const ssize_t size = floor_output_end - floor_output;
+  if (write(1, floor_output, (size_t)size) != size) return 1;
+  _exit(0);
+}
