@@ -100,6 +100,21 @@ inline double value_of(const mantissa& m, long scale) {
   if (m.count == 0) {
     return 0.0;
   }
+  // Up to 15 digits and 10^22 are both exact doubles, so one multiplication
+  // or division by the power of ten is the correctly rounded value; this is
+  // how most typed reals are read.
+  if (m.count <= 15 && scale >= -22 && scale <= 22) {
+    static constexpr std::array<double, 23> powers{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    for (std::size_t k = 0; k < m.count; ++k) {
+      digits = digits * 10 + static_cast<std::uint64_t>(m.digits[k] - '0');
+    }
+    const auto exact = static_cast<double>(digits);
+    return scale < 0 ? exact / powers[static_cast<std::size_t>(-scale)]
+                     : exact * powers[static_cast<std::size_t>(scale)];
+  }
   std::array<char, most_digits + 16> text{};
   std::copy_n(m.digits.data(), m.count, text.data());
   char* end = text.data() + m.count;
