@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,136 +99,118 @@ void count_tokens(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tokens_per_run));
 }
 
-// --- reading integers -------------------------------------------------------
-
-void read_integer(benchmark::State& state) {
-  const std::string input = as_input(integer_tokens());
+// The library reading every token of `tokens` from one scripted input.
+template <typename Read>
+void console_reads(benchmark::State& state, const std::vector<std::string>& tokens, Read read) {
+  const std::string input = as_input(tokens);
   for (auto _ : state) {
     scripted::begin(input);
     for (std::size_t k = 0; k < tokens_per_run; ++k) {
-      benchmark::DoNotOptimize(console::read_integer());
+      benchmark::DoNotOptimize(read());
     }
   }
   count_tokens(state);
+}
+
+// The library writing every value to a scripted file.
+template <typename Value, typename Write>
+void console_writes(benchmark::State& state, const std::vector<Value>& values, Write write) {
+  for (auto _ : state) {
+    scripted::begin(std::string{});
+    for (const Value v : values) {
+      write(v);
+    }
+  }
+  count_tokens(state);
+}
+
+// A conversion applied to every element of `items`, its result kept.
+template <typename Item, typename Convert>
+void each(benchmark::State& state, const std::vector<Item>& items, Convert convert) {
+  for (auto _ : state) {
+    for (const Item& item : items) {
+      benchmark::DoNotOptimize(convert(item));
+      benchmark::ClobberMemory();
+    }
+  }
+  count_tokens(state);
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& t) {
+  return {reinterpret_cast<const std::uint8_t*>(t.data()), t.size()};
+}
+
+// --- reading integers -------------------------------------------------------
+
+void read_integer(benchmark::State& state) {
+  console_reads(state, integer_tokens(), [] { return console::read_integer(); });
 }
 BENCHMARK(read_integer);
 
 void strtol_(benchmark::State& state) {
-  const std::vector<std::string> tokens = integer_tokens();
-  for (auto _ : state) {
-    for (const std::string& t : tokens) {
-      benchmark::DoNotOptimize(std::strtol(t.c_str(), nullptr, 10));
-    }
-  }
-  count_tokens(state);
+  each(state, integer_tokens(), [](const std::string& t) { return std::strtol(t.c_str(), nullptr, 10); });
 }
 BENCHMARK(strtol_)->Name("strtol");
 
 void from_chars_integer(benchmark::State& state) {
-  const std::vector<std::string> tokens = integer_tokens();
-  for (auto _ : state) {
-    for (const std::string& t : tokens) {
-      std::int32_t v = 0;
-      std::from_chars(t.data(), t.data() + t.size(), v);
-      benchmark::DoNotOptimize(v);
-    }
-  }
-  count_tokens(state);
+  each(state, integer_tokens(), [](const std::string& t) {
+    std::int32_t v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+  });
 }
 BENCHMARK(from_chars_integer)->Name("from_chars<int32_t>");
 
 // --- reading reals ----------------------------------------------------------
 
 void read_real(benchmark::State& state) {
-  const std::string input = as_input(real_tokens());
-  for (auto _ : state) {
-    scripted::begin(input);
-    for (std::size_t k = 0; k < tokens_per_run; ++k) {
-      benchmark::DoNotOptimize(console::read_real());
-    }
-  }
-  count_tokens(state);
+  console_reads(state, real_tokens(), [] { return console::read_real(); });
 }
 BENCHMARK(read_real);
 
 // The conversion of read_real alone, without taking the token from a stream.
 void parse_real(benchmark::State& state) {
-  const std::vector<std::string> tokens = real_tokens();
-  for (auto _ : state) {
-    for (const std::string& t : tokens) {
-      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+  each(state, real_tokens(), [](const std::string& t) {
 #if CONSOLE_BITS == 16
-      benchmark::DoNotOptimize(console::detail::parse_real16(bytes));
+    return console::detail::parse_real16(bytes_of(t)).value;
 #else
-      benchmark::DoNotOptimize(console::detail::parse_real32(bytes));
+    return console::detail::parse_real32(bytes_of(t)).value;
 #endif
-    }
-  }
-  count_tokens(state);
+  });
 }
 BENCHMARK(parse_real)->Name(CONSOLE_BITS == 16 ? "parse_real16" : "parse_real32");
 
 void strtod_(benchmark::State& state) {
-  const std::vector<std::string> tokens = real_tokens();
-  for (auto _ : state) {
-    for (const std::string& t : tokens) {
-      benchmark::DoNotOptimize(std::strtod(t.c_str(), nullptr));
-    }
-  }
-  count_tokens(state);
+  each(state, real_tokens(), [](const std::string& t) { return std::strtod(t.c_str(), nullptr); });
 }
 BENCHMARK(strtod_)->Name("strtod");
 
 void from_chars_real(benchmark::State& state) {
-  const std::vector<std::string> tokens = real_tokens();
-  for (auto _ : state) {
-    for (const std::string& t : tokens) {
-      double v = 0;
-      std::from_chars(t.data(), t.data() + t.size(), v);
-      benchmark::DoNotOptimize(v);
-    }
-  }
-  count_tokens(state);
+  each(state, real_tokens(), [](const std::string& t) {
+    double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+  });
 }
 BENCHMARK(from_chars_real)->Name("from_chars<double>");
 
 // --- writing integers -------------------------------------------------------
 
 void write_integer(benchmark::State& state) {
-  const std::vector<std::int32_t> values = integer_values();
-  for (auto _ : state) {
-    scripted::begin(std::string{});
-    for (const std::int32_t v : values) {
-      console::write_integer(v, 0);
-    }
-  }
-  count_tokens(state);
+  console_writes(state, integer_values(), [](std::int32_t v) { console::write_integer(v, 0); });
 }
 BENCHMARK(write_integer);
 
 void to_chars_integer(benchmark::State& state) {
-  const std::vector<std::int32_t> values = integer_values();
   std::array<char, 32> text{};
-  for (auto _ : state) {
-    for (const std::int32_t v : values) {
-      benchmark::DoNotOptimize(std::to_chars(text.data(), text.data() + text.size(), v).ptr);
-      benchmark::ClobberMemory();
-    }
-  }
-  count_tokens(state);
+  each(state, integer_values(),
+       [&](std::int32_t v) { return std::to_chars(text.data(), text.data() + text.size(), v).ptr; });
 }
 BENCHMARK(to_chars_integer)->Name("to_chars<int32_t>");
 
 void snprintf_integer(benchmark::State& state) {
-  const std::vector<std::int32_t> values = integer_values();
   std::array<char, 32> text{};
-  for (auto _ : state) {
-    for (const std::int32_t v : values) {
-      benchmark::DoNotOptimize(std::snprintf(text.data(), text.size(), "%d", v));
-      benchmark::ClobberMemory();
-    }
-  }
-  count_tokens(state);
+  each(state, integer_values(), [&](std::int32_t v) { return std::snprintf(text.data(), text.size(), "%d", v); });
 }
 BENCHMARK(snprintf_integer)->Name("snprintf(\"%d\")");
 
@@ -235,55 +218,28 @@ BENCHMARK(snprintf_integer)->Name("snprintf(\"%d\")");
 
 // As rowsort writes its elements: width 6, 2 decimals.
 void write_real(benchmark::State& state) {
-  const std::vector<double> values = real_values();
-  for (auto _ : state) {
-    scripted::begin(std::string{});
-    for (const double v : values) {
-      console::write_real(v, 6, 2);
-    }
-  }
-  count_tokens(state);
+  console_writes(state, real_values(), [](double v) { console::write_real(v, 6, 2); });
 }
 BENCHMARK(write_real);
 
 // The conversion of write_real alone, without the field and the buffer.
 void format_real(benchmark::State& state) {
-  const std::vector<double> values = real_values();
   std::array<char, 64> text{};
-  for (auto _ : state) {
-    for (const double v : values) {
-      benchmark::DoNotOptimize(console::detail::format_real(v, 2, text));
-      benchmark::ClobberMemory();
-    }
-  }
-  count_tokens(state);
+  each(state, real_values(), [&](double v) { return console::detail::format_real(v, 2, text); });
 }
 BENCHMARK(format_real);
 
 void snprintf_real(benchmark::State& state) {
-  const std::vector<double> values = real_values();
   std::array<char, 64> text{};
-  for (auto _ : state) {
-    for (const double v : values) {
-      benchmark::DoNotOptimize(std::snprintf(text.data(), text.size(), "%.2f", v));
-      benchmark::ClobberMemory();
-    }
-  }
-  count_tokens(state);
+  each(state, real_values(), [&](double v) { return std::snprintf(text.data(), text.size(), "%.2f", v); });
 }
 BENCHMARK(snprintf_real)->Name("snprintf(\"%.2f\")");
 
 void to_chars_real(benchmark::State& state) {
-  const std::vector<double> values = real_values();
   std::array<char, 64> text{};
-  for (auto _ : state) {
-    for (const double v : values) {
-      benchmark::DoNotOptimize(
-          std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, 2).ptr);
-      benchmark::ClobberMemory();
-    }
-  }
-  count_tokens(state);
+  each(state, real_values(), [&](double v) {
+    return std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, 2).ptr;
+  });
 }
 BENCHMARK(to_chars_real)->Name("to_chars(fixed, 2)");
 
