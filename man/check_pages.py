@@ -27,7 +27,7 @@ EXAMPLES = {
     "zigzag": [b"\n", ("closed", 2)],
     "spiral": [b"", "closed"],
     "firstlast": [b"banana\n", b"aardvark\n", b"Aaab\n", "directory"],
-    "rowsort": [b"2 3\n5\n1\n3\n2.5\n-1\n2.5\n\n", b"1 4\n7.126 1234.5 -3.338 0\n\n", b"2 x\n"],
+    "rowsort": [b"2 3\n5\n1\n3\n2.5\n-1\n2.5\n\n", b"1 4\n7.126 1234.5 -3.338 0\n\n", b"2 x\n", b"101 1\n"],
 }
 
 # A report's place moves with every build; compare everything else.
