@@ -19,7 +19,8 @@ echo "== tar -tzf $(basename "$tgz")"
 tar -tzf "$tgz"
 
 fail() { echo "packages: $*" >&2; exit 1; }
-for field in Package Version Architecture Maintainer Section Priority Description Depends; do
+# The programs are static images, so the package depends on no shared library.
+for field in Package Version Architecture Maintainer Section Priority Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the .deb has no $field"
 done
 # Every program that was built is in the package with its manual page.
