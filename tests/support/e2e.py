@@ -8,6 +8,7 @@ the unittest classes to run.
 import argparse
 import os
 import pty
+import re
 import select
 import signal
 import subprocess
@@ -126,6 +127,45 @@ class Terminal:
                 return os.WEXITSTATUS(self.status)
         os.kill(self.pid, signal.SIGKILL)
         raise AssertionError(f"still running; screen: {self.screen!r}")
+
+
+REPORT16 = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
+
+
+class FixedOutputFailures:
+    """Failures of a program whose whole output is OUTPUT and that then reads
+    one line: mixed into a unittest.TestCase that sets PROGRAM and OUTPUT."""
+
+    def test_full_device_is_error_101(self):
+        self.assertEqual(run(self.PROGRAM, b"\r\n", stdout="/dev/full").code, 101)
+
+    def test_refused_final_read_reports_after_the_output(self):
+        p = subprocess.run([program(self.PROGRAM)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           preexec_fn=lambda: os.close(0), timeout=60)
+        self.assertTrue(p.stdout.startswith(self.OUTPUT), p.stdout)
+        m = REPORT16.match(p.stdout[len(self.OUTPUT):])
+        self.assertIsNotNone(m, p.stdout)
+        self.assertEqual((m.group(1), p.returncode), (b"006", 6))
+
+
+class FixedOutputAtTerminal:
+    """At a terminal, the program shows all of OUTPUT before the Enter, then
+    waits for one line: mixed into a unittest.TestCase with PROGRAM and OUTPUT."""
+
+    def test_output_is_shown_before_the_enter_then_the_program_waits(self):
+        t = Terminal(self.PROGRAM)
+        t.expect(self.OUTPUT)
+        self.assertTrue(t.running(), "ended without waiting for a line")
+        self.assertEqual(t.screen, self.OUTPUT)
+        t.type(b"some text\n")
+        self.assertEqual(t.wait(), 0)
+        self.assertEqual(t.screen, self.OUTPUT + b"some text\n")
+
+    def test_empty_line_ends_the_run(self):
+        t = Terminal(self.PROGRAM)
+        t.expect(self.OUTPUT)
+        t.type(b"\n")
+        self.assertEqual(t.wait(), 0)
 
 
 def main():

@@ -1,13 +1,10 @@
 """zigzag end to end: the square byte for byte whatever is typed, its point
 reflection, failed writes and reads, the terminal."""
 
-import os
-import re
-import subprocess
 import unittest
 
 import e2e
-from e2e import Terminal, run
+from e2e import run
 
 LINES = """\
    1   2   6   7  15  16  28  29  45
@@ -22,7 +19,6 @@ LINES = """\
 
 # An empty first line, then every line of the square ended.
 SQUARE = b"\r\n" + b"".join(line.encode() + b"\r\n" for line in LINES.splitlines())
-REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
 
 
 def cells(out):
@@ -66,34 +62,12 @@ class Square(unittest.TestCase):
         self.assertEqual((square[2, 1], square[1, 2]), (2, 3))
 
 
-class Failures(unittest.TestCase):
-    def test_full_device_stops_the_print_with_error_101(self):
-        self.assertEqual(run("zigzag", b"\r\n", stdout="/dev/full").code, 101)
-
-    def test_refused_final_read_reports_after_the_square(self):
-        p = subprocess.run([e2e.program("zigzag")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           preexec_fn=lambda: os.close(0), timeout=60)
-        self.assertTrue(p.stdout.startswith(SQUARE), p.stdout)
-        m = REPORT.match(p.stdout[len(SQUARE):])
-        self.assertIsNotNone(m, p.stdout)
-        self.assertEqual((m.group(1), p.returncode), (b"006", 6))
+class Failures(e2e.FixedOutputFailures, unittest.TestCase):
+    PROGRAM, OUTPUT = "zigzag", SQUARE
 
 
-class AtTerminal(unittest.TestCase):
-    def test_square_is_shown_before_the_enter_then_the_program_waits(self):
-        t = Terminal("zigzag")
-        t.expect(SQUARE)
-        self.assertTrue(t.running(), "ended without waiting for a line")
-        self.assertEqual(t.screen, SQUARE)
-        t.type(b"some text\n")
-        self.assertEqual(t.wait(), 0)
-        self.assertEqual(t.screen, SQUARE + b"some text\n")
-
-    def test_empty_line_ends_the_run(self):
-        t = Terminal("zigzag")
-        t.expect(SQUARE)
-        t.type(b"\n")
-        self.assertEqual(t.wait(), 0)
+class AtTerminal(e2e.FixedOutputAtTerminal, unittest.TestCase):
+    PROGRAM, OUTPUT = "zigzag", SQUARE
 
 
 if __name__ == "__main__":
