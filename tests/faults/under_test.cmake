@@ -1,0 +1,56 @@
+# Every program's main routine as a function over the scripted host, so that a
+# whole run can be driven in-process: its `main` becomes `<name>_main`, and a
+# table of the programs of each variant lists them by name. A program takes
+# part once its main.cpp exists.
+include_guard(GLOBAL)
+
+# Every program with the variant of the console library it links.
+set(UNDER_TEST_PROGRAMS rowsort 16 divisors 32 zigzag 16 primediv 16 spiral 16 primecheck 16 firstlast 16)
+
+# under_test_sources(BITS OUT_VAR [ONLY name]): the sources of the programs of
+# that variant (or of one of them) and of their table.
+function(under_test_sources bits out_var)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "ONLY" "")
+  set(dir ${PROJECT_BINARY_DIR}/under_test)
+  set(sources)
+  set(declarations "")
+  set(entries "")
+  set(programs ${UNDER_TEST_PROGRAMS})
+  while(programs)
+    list(POP_FRONT programs name variant)
+    if(NOT variant STREQUAL bits OR NOT EXISTS ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
+      continue()
+    endif()
+    if(arg_ONLY AND NOT arg_ONLY STREQUAL name)
+      continue()
+    endif()
+    # The library's and the standard headers come first, so that the renaming
+    # reaches only the routine itself.
+    file(CONFIGURE OUTPUT ${dir}/${name}_main.cpp CONTENT
+"#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include <console/console>
+
+#define main ${name}_main
+#include \"programs/${name}/main.cpp\"
+")
+    list(APPEND sources ${dir}/${name}_main.cpp)
+    string(APPEND declarations "int ${name}_main();\n")
+    string(APPEND entries "    {\"${name}\", ${name}_main},\n")
+  endwhile()
+  set(table ${dir}/programs${bits}${arg_ONLY}.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT
+"#include \"under_test.hpp\"
+
+${declarations}
+const std::vector<program_under_test>& programs_under_test() {
+  static const std::vector<program_under_test> table = {
+${entries}  };
+  return table;
+}
+")
+  list(APPEND sources ${table})
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
