@@ -2,7 +2,6 @@
 # whole run can be driven in-process: its `main` becomes `<name>_main`, and a
 # table of the programs of each variant lists them by name. A program takes
 # part once its main.cpp exists.
-include_guard(GLOBAL)
 
 # Every program with the variant of the console library it links.
 set(UNDER_TEST_PROGRAMS rowsort 16 divisors 32 zigzag 16 primediv 16 spiral 16 primecheck 16 firstlast 16)
