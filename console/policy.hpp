@@ -19,8 +19,9 @@ struct policy {
   bool broken_pipe_is_end;           // a read that fails with a broken pipe is the end of input
   bool catch_interrupt;              // the keyboard interruption ends the run with 255
   real_result (*parse_real)(std::span<const std::uint8_t> token);
-  // Writes the report for `code` at `place` and ends the run.
-  [[noreturn]] void (*stop)(std::uint32_t code, std::uintptr_t place);
+  // Writes the report for `code` at `place` and ends the run; never returns.
+  // (A pointer cannot carry [[noreturn]]: run_error says it for its call.)
+  void (*stop)(std::uint32_t code, std::uintptr_t place);
 };
 
 extern const policy active_policy;

@@ -22,6 +22,7 @@
 [[gnu::noinline]] void console::run_error(std::uint32_t code) {
   using namespace detail;
   active_policy.stop(code, place_of(__builtin_extract_return_addr(__builtin_return_address(0))));
+  __builtin_unreachable();
 }
 
 [[gnu::noinline]] void console::finish() {
