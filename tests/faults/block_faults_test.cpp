@@ -223,10 +223,8 @@ TEST(BlockFaults, ShortWriteToATerminalWritesTheRest) {
 
 // The 32-bit variant takes a broken pipe on standard input for its end: the
 // run goes on as at the end of input.
+#ifdef FAULTS_THIRTY_TWO_BIT
 TEST(BlockFaults, BrokenInputPipeIsTheEndInTheThirtyTwoBitVariant) {
-  if (sixteen_bit()) {
-    GTEST_SKIP() << "the 16-bit variant reports it";
-  }
   for (const auto& [p, input] : examples()) {
     scripted::setup s;
     s.input = "";
@@ -238,5 +236,6 @@ TEST(BlockFaults, BrokenInputPipeIsTheEndInTheThirtyTwoBitVariant) {
     EXPECT_EQ(broken.rec.out, at_end.rec.out) << p->name;
   }
 }
+#endif
 
 }  // namespace
