@@ -1,0 +1,42 @@
+"""Every program under valgrind's memcheck on its worked examples: no invalid
+read or write, no use of an undefined value, no leak, and the same output
+and exit code as without it."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+import e2e
+from e2e import run
+
+WORKED_EXAMPLES = {
+    "rowsort": [b"2 3\r\n5\r\n1\r\n3\r\n2.5\r\n-1\r\n2.5\r\n\r\n", b"1 4\r\n7.126 1234.5 -3.338 0\r\n\r\n"],
+    "divisors": [b"12\r\n0\r\n", b"260\r\n"],
+    "zigzag": [b"\r\n"],
+    "primediv": [b"12\r\n5\r\n", b"13\r\n0\r\n"],
+    "spiral": [b"\r\n"],
+    "primecheck": [b"91\r\n", b"97\r\n"],
+    "firstlast": [b"banana\r\n", b"aardvark\r\n"],
+}
+
+
+class Memcheck(unittest.TestCase):
+    def test_worked_examples(self):
+        valgrind = shutil.which("valgrind")
+        self.assertIsNotNone(valgrind, "valgrind is not installed")
+        names = [n for n in WORKED_EXAMPLES if os.path.exists(e2e.program(n))]
+        self.assertTrue(names)
+        for name in names:
+            for stdin in WORKED_EXAMPLES[name]:
+                with self.subTest(name=name, stdin=stdin):
+                    plain = run(name, stdin)
+                    p = subprocess.run([valgrind, "--quiet", "--error-exitcode=1", "--leak-check=full",
+                                        "--errors-for-leak-kinds=definite,indirect", e2e.program(name)],
+                                       input=stdin, capture_output=True, timeout=120)
+                    self.assertEqual((p.stdout, p.returncode), (plain.out, plain.code), p.stderr.decode())
+                    self.assertEqual(p.stderr, plain.err)
+
+
+if __name__ == "__main__":
+    e2e.main()
