@@ -3,6 +3,7 @@
 # working corpus seeded from fuzz/corpus/<target>.
 #   fuzz/run.sh BUILD_DIR -max_total_time=20      (CI: a short bounded run)
 #   fuzz/run.sh BUILD_DIR -runs=10000000          (the long run)
+# FUZZ_TARGETS="a b" limits the run to those targets.
 # A finding stops that target with its reproducer in BUILD_DIR/fuzz/findings
 # and makes the script fail. Each target's executions are in its log.
 set -euo pipefail
@@ -29,4 +30,5 @@ fuzz_one() {
 export -f fuzz_one
 export build work here
 
-xargs -P 4 -I{} bash -c 'fuzz_one "$@"' _ {} "$@" <"$build/fuzz/targets.txt"
+targets=${FUZZ_TARGETS:-$(cat "$build/fuzz/targets.txt")}
+printf '%s\n' $targets | xargs -P 4 -I{} bash -c 'fuzz_one "$@"' _ {} "$@"
