@@ -36,8 +36,10 @@ outcome run(const program_under_test& p, const scripted::setup& s) {
   return o;
 }
 
-// Takes the report off the end of the output and checks its shape.
-void check_report(outcome& o, int error) {
+// Takes the report off the end of the output and checks its shape. Besides
+// the malformed number and the refused request, rowsort stops with 201 on
+// sizes beyond its matrix.
+void check_report(outcome& o, int error, bool sizes_checked) {
   const bool sixteen = console::detail::active_policy.bits == 16;
   if (o.code == 0) {
     if (!o.err.empty()) fail("a normal end wrote to standard error", o);
@@ -50,7 +52,7 @@ void check_report(outcome& o, int error) {
     if (std::stoi(m[1].str()) != o.code) fail("the report names another error", o);
     o.out.erase(static_cast<std::size_t>(m.position(0)));
     if (o.out.find("Runtime error") != std::string::npos) fail("two reports", o);
-    if (o.code != 106 && o.code != error) fail("exit code", o);
+    if (o.code != 106 && o.code != error && !(sizes_checked && o.code == 201)) fail("exit code", o);
   } else {
     if (o.code != 1) fail("exit code", o);
     static const std::regex report(
@@ -78,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.in = scripted::input_kind::console;
   s.output_console = true;
   outcome at_terminal = run(p, s);
-  check_report(as_files, refused);
-  check_report(at_terminal, refused);
+  const bool sizes_checked = p.name == "rowsort";
+  check_report(as_files, refused, sizes_checked);
+  check_report(at_terminal, refused, sizes_checked);
   // The request numbers differ between the two kinds of input, so a refused
   // request may come at another point; without one the runs are the same.
   if (s.read_faults.empty() &&

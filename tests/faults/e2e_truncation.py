@@ -16,14 +16,31 @@ TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The programs whose output does not depend on their input.
 FIXED_OUTPUT = {"zigzag", "spiral"}
-REPORT16 = re.compile(rb"Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
+REPORT16 = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
 REPORT32 = re.compile(rb"Exception EInOutError in module divisors at [0-9A-F]{8}\.\r\n"
                       rb"Invalid numeric input\.\r\n\r\n$")
 
 
+# Inputs that the end-to-end scripts write inside their test methods, where
+# no table reaches them.
+INLINE = {
+    "rowsort": [b"2 2\r\n1 x 3 4\r\n\r\n", b"1 2\r\n3 1 99 x\r\n", b"2 2\r\n1.5\x1a9 9 9", b"1 1\r\n-7",
+                b"2 0\r\n\r\n", b"0 5\r\n\r\n", b"2\r\n3\r\n1 2 3 4 5 6\r\n\r\n", b"101 1\r\n",
+                b"2147483648 1\r\n", b"2 2\r\n1 2E38 3 4\r\n\r\n"],
+    "divisors": [b"12 5\r\n", b"1\r\n\r\nx\r\n", b"x\r\n"],
+    "primediv": [b"12 abc\r\n", b"4 x\r\n", b"32767\r\n0\r\n", b"-32768\r\n0\r\n", b"65537\r\n0\r\n"],
+    "primecheck": [b"9 abc\r\n", b"x\r\n"],
+}
+
+# The codes a run may end with besides 0: the malformed number, and rowsort's
+# stop on sizes beyond its matrix.
+ERRORS = {"rowsort": (106, 201)}
+
+
 def cases_of(name):
     """(input, expected output or None) from the tables of the program's
-    end-to-end script: every class attribute CASES or INPUTS."""
+    end-to-end script: every class attribute CASES or INPUTS, and every pair
+    of class attributes X_IN and X_OUT; then the inline inputs above."""
     path = os.path.join(TESTS, name, f"e2e_{name}.py")
     spec = importlib.util.spec_from_file_location(f"e2e_{name}", path)
     module = importlib.util.module_from_spec(spec)
@@ -39,7 +56,10 @@ def cases_of(name):
                 elif isinstance(entry, tuple) and entry and isinstance(entry[0], bytes):
                     expected = entry[1] if len(entry) > 1 and isinstance(entry[1], bytes) else None
                     found.append((entry[0], expected))
-    return found
+        for attribute, stdin in vars(value).items():
+            if attribute.endswith("_IN") and isinstance(stdin, bytes):
+                found.append((stdin, getattr(value, attribute[:-3] + "_OUT", None)))
+    return found + [(stdin, None) for stdin in INLINE.get(name, [])]
 
 
 def complete_from(stdin):
@@ -61,10 +81,12 @@ class Sweep:
             else:
                 self.assertEqual(r.err, b"", what)
             return
-        self.assertIn(r.code, (0, 106), what)
+        errors = ERRORS.get(self.NAME, (106,))
+        self.assertIn(r.code, (0,) + errors, what)
         self.assertEqual(r.err, b"", what)
-        if r.code == 106:
+        if r.code != 0:
             self.assertRegex(r.out, REPORT16, what)
+            self.assertEqual(int(REPORT16.search(r.out).group(1)), r.code, what)
             self.assertEqual(r.out.count(b"Runtime error"), 1, what)
         else:
             self.assertNotIn(b"Runtime error", r.out, what)
