@@ -53,3 +53,19 @@ ${entries}  };
   list(APPEND sources ${table})
   set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()
+
+# under_test_classes(PREFIX OUT_VAR NAME...): PREFIX<Name> for each of the
+# programs named whose main.cpp exists, the names of the end-to-end classes
+# that cover them.
+function(under_test_classes prefix out_var)
+  set(classes)
+  foreach(name ${ARGN})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
+      string(SUBSTRING ${name} 0 1 first)
+      string(TOUPPER ${first} first)
+      string(SUBSTRING ${name} 1 -1 rest)
+      list(APPEND classes ${prefix}${first}${rest})
+    endif()
+  endforeach()
+  set(${out_var} ${classes} PARENT_SCOPE)
+endfunction()
