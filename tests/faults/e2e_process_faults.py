@@ -5,6 +5,7 @@ import errno
 import os
 import pty
 import re
+import select
 import signal
 import subprocess
 import termios
@@ -35,11 +36,6 @@ MESSAGES = {6: b"I/O error 6.", 21: b"I/O error 21.", 101: b"Disk full."}
 
 def present():
     return [name for name in PROGRAMS if os.path.exists(e2e.program(name))]
-
-
-def start(name, **streams):
-    return subprocess.run([e2e.program(name)], capture_output="stdout" not in streams and "stderr" not in streams,
-                          timeout=30, **streams)
 
 
 class Failure(unittest.TestCase):
@@ -133,7 +129,6 @@ class AtTerminal:
     def read_for(self, seconds):
         end = time.monotonic() + seconds
         while (left := end - time.monotonic()) > 0:
-            import select
             if not select.select([self.fd], [], [], left)[0]:
                 break
             try:
