@@ -26,7 +26,13 @@ function(console_program name)
   # and a report's place is an offset into the file that addr2line resolves.
   # Unused sections are dropped and code shares its segment with read-only
   # data, so a run maps and touches fewer pages.
+  # A sanitizer's run-time library cannot live in a static image (the program
+  # crashes before main), so a sanitized build links the programs dynamically.
   target_compile_options(${name} PRIVATE -fPIE)
-  target_link_options(${name} PRIVATE -static-pie LINKER:--gc-sections LINKER:-z,noseparate-code)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_link_options(${name} PRIVATE -pie LINKER:--gc-sections)
+  else()
+    target_link_options(${name} PRIVATE -static-pie LINKER:--gc-sections LINKER:-z,noseparate-code)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
