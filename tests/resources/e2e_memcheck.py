@@ -10,6 +10,10 @@ import unittest
 import e2e
 from e2e import run
 
+# The programs are static images: the C library's start-up before main is
+# outside what memcheck can judge there.
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static_startup.supp")
+
 WORKED_EXAMPLES = {
     "rowsort": [b"2 3\r\n5\r\n1\r\n3\r\n2.5\r\n-1\r\n2.5\r\n\r\n", b"1 4\r\n7.126 1234.5 -3.338 0\r\n\r\n"],
     "divisors": [b"12\r\n0\r\n", b"260\r\n"],
@@ -32,7 +36,8 @@ class Memcheck(unittest.TestCase):
                 with self.subTest(name=name, stdin=stdin):
                     plain = run(name, stdin)
                     p = subprocess.run([valgrind, "--quiet", "--error-exitcode=1", "--leak-check=full",
-                                        "--errors-for-leak-kinds=definite,indirect", e2e.program(name)],
+                                        "--errors-for-leak-kinds=definite,indirect", f"--suppressions={SUPPRESSIONS}",
+                                        e2e.program(name)],
                                        input=stdin, capture_output=True, timeout=120)
                     self.assertEqual((p.stdout, p.returncode), (plain.out, plain.code), p.stderr.decode())
                     self.assertEqual(p.stderr, plain.err)
