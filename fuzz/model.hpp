@@ -21,10 +21,14 @@ constexpr unsigned char end_mark = 0x1A;
 constexpr unsigned char cr = 0x0D;
 constexpr unsigned char lf = 0x0A;
 
-inline unsigned char at(std::string_view s, std::size_t p) { return static_cast<unsigned char>(s[p]); }
+inline unsigned char at(std::string_view s, std::size_t p) {
+  return static_cast<unsigned char>(s[p]);
+}
 
 // Whether the input is at its end at position p.
-inline bool at_end(std::string_view s, std::size_t p) { return p >= s.size() || at(s, p) == end_mark; }
+inline bool at_end(std::string_view s, std::size_t p) {
+  return p >= s.size() || at(s, p) == end_mark;
+}
 
 // A LF that does not directly follow a CR is a line end of its own.
 inline bool lone_lf(std::string_view s, std::size_t p) {
@@ -80,9 +84,12 @@ inline std::size_t skip_line(std::string_view s, std::size_t p) {
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (is_digit(c))
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -101,7 +108,8 @@ inline std::optional<std::int32_t> integer_value(std::string_view t, bool x_pref
   } else if (x_prefixes && i < t.size() && (t[i] == 'x' || t[i] == 'X')) {
     hex = true;
     ++i;
-  } else if (x_prefixes && i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+  } else if (x_prefixes && i + 1 < t.size() && t[i] == '0' &&
+             (t[i + 1] == 'x' || t[i + 1] == 'X')) {
     hex = true;
     i += 2;
   }
@@ -112,21 +120,27 @@ inline std::optional<std::int32_t> integer_value(std::string_view t, bool x_pref
     std::uint64_t v = 0;
     for (; i < t.size(); ++i) {
       const int h = hex_value(t[i]);
-      if (h < 0) return std::nullopt;
+      if (h < 0)
+        return std::nullopt;
       v = v * 16 + static_cast<std::uint64_t>(h);
-      if (v > 0xFFFFFFFFULL) return std::nullopt;
+      if (v > 0xFFFFFFFFULL)
+        return std::nullopt;
     }
     const auto bits = static_cast<std::uint32_t>(v);
     return static_cast<std::int32_t>(negative ? 0U - bits : bits);
   }
   std::int64_t v = 0;
   for (; i < t.size(); ++i) {
-    if (!is_digit(t[i])) return std::nullopt;
+    if (!is_digit(t[i]))
+      return std::nullopt;
     v = v * 10 + (t[i] - '0');
-    if (v > 2147483648LL) return std::nullopt;
+    if (v > 2147483648LL)
+      return std::nullopt;
   }
-  if (negative) v = -v;
-  if (v > 2147483647LL) return std::nullopt;
+  if (negative)
+    v = -v;
+  if (v > 2147483647LL)
+    return std::nullopt;
   return static_cast<std::int32_t>(v);
 }
 
@@ -166,8 +180,10 @@ inline std::size_t significant_digits(std::string_view mantissa) {
   std::size_t n = 0;
   bool leading = true;
   for (const char c : mantissa) {
-    if (c == '.') continue;
-    if (leading && c == '0') continue;
+    if (c == '.')
+      continue;
+    if (leading && c == '0')
+      continue;
     leading = false;
     ++n;
   }
@@ -193,8 +209,7 @@ inline std::size_t consumed() {
     }
   }
   if (console::detail::active_policy.end_mark_at_stream_end && last_read != nullptr &&
-      last_read->bytes.empty() && in.length == 1 && in.position == 0 &&
-      in.block[0] == end_mark) {
+      last_read->bytes.empty() && in.length == 1 && in.position == 0 && in.block[0] == end_mark) {
     return delivered;
   }
   return delivered - (in.length - in.position);

@@ -22,7 +22,8 @@ struct outcome {
 };
 
 [[noreturn]] void fail(const char* what, const outcome& o) {
-  std::fprintf(stderr, "%s: exit %d\nout: %s\nerr: %s\n", what, o.code, o.out.c_str(), o.err.c_str());
+  std::fprintf(stderr, "%s: exit %d\nout: %s\nerr: %s\n", what, o.code, o.out.c_str(),
+               o.err.c_str());
   std::abort();
 }
 
@@ -42,23 +43,30 @@ outcome run(const program_under_test& p, const scripted::setup& s) {
 void check_report(outcome& o, int error, bool sizes_checked) {
   const bool sixteen = console::detail::active_policy.bits == 16;
   if (o.code == 0) {
-    if (!o.err.empty()) fail("a normal end wrote to standard error", o);
+    if (!o.err.empty())
+      fail("a normal end wrote to standard error", o);
     return;
   }
   if (sixteen) {
     static const std::regex report("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
     std::smatch m;
-    if (!std::regex_search(o.out, m, report)) fail("no report at the end of the output", o);
-    if (std::stoi(m[1].str()) != o.code) fail("the report names another error", o);
+    if (!std::regex_search(o.out, m, report))
+      fail("no report at the end of the output", o);
+    if (std::stoi(m[1].str()) != o.code)
+      fail("the report names another error", o);
     o.out.erase(static_cast<std::size_t>(m.position(0)));
-    if (o.out.find("Runtime error") != std::string::npos) fail("two reports", o);
-    if (o.code != 106 && o.code != error && !(sizes_checked && o.code == 201)) fail("exit code", o);
+    if (o.out.find("Runtime error") != std::string::npos)
+      fail("two reports", o);
+    if (o.code != 106 && o.code != error && !(sizes_checked && o.code == 201))
+      fail("exit code", o);
   } else {
-    if (o.code != 1) fail("exit code", o);
+    if (o.code != 1)
+      fail("exit code", o);
     static const std::regex report(
         "Exception EInOutError in module [a-z]+ at [0-9A-F]{8}\\.\r\n"
         "(Invalid numeric input|File access denied)\\.\r\n\r\n");
-    if (!std::regex_match(o.err, report)) fail("the report", o);
+    if (!std::regex_match(o.err, report))
+      fail("the report", o);
   }
 }
 
@@ -86,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The request numbers differ between the two kinds of input, so a refused
   // request may come at another point; without one the runs are the same.
   if (s.read_faults.empty() &&
-      (as_files.code != at_terminal.code || as_files.out != at_terminal.out || as_files.err != at_terminal.err)) {
+      (as_files.code != at_terminal.code || as_files.out != at_terminal.out ||
+       as_files.err != at_terminal.err)) {
     fail("a file and a terminal give different runs", at_terminal);
   }
   return 0;

@@ -41,7 +41,8 @@ std::string written(std::int32_t value) {
 
 void check_integer(const std::string& token, std::int32_t value, bool failed) {
   const auto expected = model::integer_value(token, console::detail::active_policy.hex_x_prefixes);
-  check(expected.has_value() != failed, failed ? "valid integer rejected" : "invalid integer accepted", token);
+  check(expected.has_value() != failed,
+        failed ? "valid integer rejected" : "invalid integer accepted", token);
   if (!expected) {
     return;
   }
@@ -59,7 +60,8 @@ std::optional<long> real_exponent(const model::real_shape& r, long limit) {
   }
   if (sixteen_bit()) {
     const auto v = model::integer_value(r.exponent, false);
-    if (!v) return std::nullopt;
+    if (!v)
+      return std::nullopt;
     return std::clamp<long>(*v, -limit, limit);
   }
   std::size_t i = 0;
@@ -67,10 +69,12 @@ std::optional<long> real_exponent(const model::real_shape& r, long limit) {
   if (i < r.exponent.size() && (r.exponent[i] == '+' || r.exponent[i] == '-')) {
     negative = r.exponent[i++] == '-';
   }
-  if (i == r.exponent.size()) return std::nullopt;
+  if (i == r.exponent.size())
+    return std::nullopt;
   long v = 0;
   for (; i < r.exponent.size(); ++i) {
-    if (!model::is_digit(r.exponent[i])) return std::nullopt;
+    if (!model::is_digit(r.exponent[i]))
+      return std::nullopt;
     v = std::min(v * 10 + (r.exponent[i] - '0'), limit);
   }
   return negative ? -v : v;
@@ -93,13 +97,13 @@ void check_real(const std::string& token, double value, bool failed) {
     const std::size_t digits = model::significant_digits(shape->mantissa);
     if (failed) {
       // Refusals of well-formed tokens are for range alone.
-      check(scale < -74 || scale > 38 || digits >= 39 ||
-                static_cast<long>(digits) + scale > 38,
+      check(scale < -74 || scale > 38 || digits >= 39 || static_cast<long>(digits) + scale > 38,
             "16-bit real in range rejected", token);
       return;
     }
     check(std::fabs(value) <= 1.8e38, "16-bit real beyond the largest real", token);
-    const std::string decimal = (shape->negative ? "-" : "") + shape->mantissa + "e" + std::to_string(*e);
+    const std::string decimal =
+        (shape->negative ? "-" : "") + shape->mantissa + "e" + std::to_string(*e);
     const double exact = std::strtod(decimal.c_str(), nullptr);
     if (std::fabs(exact) > 1e-30 && std::fabs(exact) < 1e37) {
       check(std::fabs(value - exact) <= 1e-9 * std::fabs(exact), "16-bit real value", token);
@@ -151,7 +155,8 @@ void run_reads(const std::uint8_t* data, std::size_t size) {
       integer = console::read_integer();
     }
     failed = console::pending_error() != 0;
-    check(model::consumed() == expected.position, "token taken past its limit or its blank", expected.token);
+    check(model::consumed() == expected.position, "token taken past its limit or its blank",
+          expected.token);
     position = expected.position;
     if (expected.token.empty()) {
       check(!failed && integer == 0 && value == 0.0, "end of input is not 0 without error");
@@ -160,7 +165,8 @@ void run_reads(const std::uint8_t* data, std::size_t size) {
       }
       continue;
     }
-    check(!failed || console::pending_error() == 106, "a bad token is not error 106", expected.token);
+    check(!failed || console::pending_error() == 106, "a bad token is not error 106",
+          expected.token);
     check(!failed || (integer == 0 && value == 0.0), "a failed read gave a value", expected.token);
     if (real) {
       check_real(expected.token, value, failed);

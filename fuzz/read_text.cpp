@@ -58,7 +58,8 @@ void run_sequence(const std::uint8_t* data, std::size_t size) {
       } else {
         const model::token_read expected = model::take_token(input, position, 32);
         position = expected.position;
-        const auto value = model::integer_value(expected.token, console::detail::active_policy.hex_x_prefixes);
+        const auto value =
+            model::integer_value(expected.token, console::detail::active_policy.hex_x_prefixes);
         failed = !expected.token.empty() && !value;
         check(failed == (console::pending_error() == 106), "read_integer verdict", k);
         check(v == (failed || expected.token.empty() ? 0 : *value), "read_integer value", k);

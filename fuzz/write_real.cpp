@@ -49,16 +49,20 @@ std::string expected_text(double value, int decimals) {
     }
   }
   // The digit at the place that is `p` places below the first digit.
-  const auto place = [&](int p) { return p >= 0 && p < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(p)] : '0'; };
+  const auto place = [&](int p) {
+    return p >= 0 && p < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(p)] : '0';
+  };
   std::string text = value < 0 ? "-" : "";
   if (e < 0) {
     text += '0';
   } else {
-    for (int p = 0; p <= e; ++p) text += place(p);
+    for (int p = 0; p <= e; ++p)
+      text += place(p);
   }
   if (d > 0) {
     text += '.';
-    for (int j = 0; j < d; ++j) text += place(e + 1 + j);
+    for (int j = 0; j < d; ++j)
+      text += place(e + 1 + j);
   }
   return text;
 }
@@ -77,10 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& out = console::detail::run.out;
   console::write_real(value, width, decimals);
   const std::string written =
-      scripted::recorded().out + std::string(reinterpret_cast<const char*>(out.buffer.data()), out.count);
+      scripted::recorded().out +
+      std::string(reinterpret_cast<const char*>(out.buffer.data()), out.count);
   if (!std::isfinite(value) || std::fabs(value) >= 1e50) {
     // No real of the console comes near these; they must only stay in bounds.
-    if (written.size() > 64 + static_cast<std::size_t>(std::max(width, 0))) std::abort();
+    if (written.size() > 64 + static_cast<std::size_t>(std::max(width, 0)))
+      std::abort();
     return 0;
   }
   std::string expected = expected_text(value, decimals);
@@ -88,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.insert(0, static_cast<std::size_t>(width) - expected.size(), ' ');
   }
   if (written != expected) {
-    std::fprintf(stderr, "write_real(%.17g, %d, %d): wrote \"%s\", expected \"%s\"\n", value, width, decimals,
-                 written.c_str(), expected.c_str());
+    std::fprintf(stderr, "write_real(%.17g, %d, %d): wrote \"%s\", expected \"%s\"\n", value, width,
+                 decimals, written.c_str(), expected.c_str());
     std::abort();
   }
   return 0;

@@ -81,7 +81,8 @@ std::string written_before(const scripted::record& r, char kind, std::size_t n) 
 
 // The run ended with the report for `code`, after exactly `kept` on standard
 // output, and the report was the last thing the run did.
-void expect_stopped_with(const outcome& o, int code, const std::string& kept, const std::string& what) {
+void expect_stopped_with(const outcome& o, int code, const std::string& kept,
+                         const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_TRUE(o.code.has_value()) << "the run did not end";
   ASSERT_FALSE(o.rec.events.empty());
@@ -96,7 +97,8 @@ void expect_stopped_with(const outcome& o, int code, const std::string& kept, co
     EXPECT_EQ(o.rec.out.substr(0, expected_head.size()), expected_head);
     EXPECT_TRUE(std::regex_match(o.rec.out.substr(expected_head.size()), tail)) << o.rec.out;
     EXPECT_EQ(last.kind, '>');
-    EXPECT_EQ(last.bytes.rfind("Runtime error ", 0), 0U) << "something followed the report: " << last.bytes;
+    EXPECT_EQ(last.bytes.rfind("Runtime error ", 0), 0U)
+        << "something followed the report: " << last.bytes;
     EXPECT_TRUE(o.rec.err.empty());
   } else {
     EXPECT_EQ(*o.code, 1);
@@ -115,10 +117,11 @@ void expect_stopped_with(const outcome& o, int code, const std::string& kept, co
 constexpr std::uint16_t read_errors[] = {5, 6, 21, 162};
 constexpr std::uint16_t write_errors[] = {5, 6, 101, 162};
 
-const scripted::input_kind input_kinds[] = {scripted::input_kind::file, scripted::input_kind::console};
+const scripted::input_kind input_kinds[] = {scripted::input_kind::file,
+                                            scripted::input_kind::console};
 
-std::string describe(const program_under_test& p, const std::string& input, const scripted::setup& s,
-                     const char* fault, std::size_t request) {
+std::string describe(const program_under_test& p, const std::string& input,
+                     const scripted::setup& s, const char* fault, std::size_t request) {
   std::string text = std::string(p.name) + " on \"" + input + "\", input ";
   text += s.in == scripted::input_kind::file ? "file" : "terminal";
   text += s.output_console ? ", output terminal, " : ", output file, ";
@@ -143,8 +146,9 @@ TEST(BlockFaults, EveryReadRequestRefused) {
             scripted::setup f = s;
             f.output_console = output_console;
             f.read_faults = {{.request = r, .error = error}};
-            expect_stopped_with(run_program(*p, f), error, kept,
-                                describe(*p, input, f, ("read refused with " + std::to_string(error)).c_str(), r));
+            expect_stopped_with(
+                run_program(*p, f), error, kept,
+                describe(*p, input, f, ("read refused with " + std::to_string(error)).c_str(), r));
           }
         }
       }
@@ -168,8 +172,9 @@ TEST(BlockFaults, EveryWriteRequestRefused) {
         for (const std::uint16_t error : write_errors) {
           scripted::setup f = s;
           f.write_faults = {{.request = w, .error = error}};
-          expect_stopped_with(run_program(*p, f), error, kept,
-                              describe(*p, input, f, ("write refused with " + std::to_string(error)).c_str(), w));
+          expect_stopped_with(
+              run_program(*p, f), error, kept,
+              describe(*p, input, f, ("write refused with " + std::to_string(error)).c_str(), w));
         }
       }
     }
@@ -186,12 +191,15 @@ TEST(BlockFaults, ShortWriteToAFileIsDiskFull) {
     ASSERT_EQ(normal.code, 0);
     const std::vector<std::size_t> sizes = normal.rec.write_sizes();
     for (std::size_t w = 0; w < sizes.size(); ++w) {
-      const std::string bytes = written_before(normal.rec, '>', w + 1).substr(written_before(normal.rec, '>', w).size());
+      const std::string bytes =
+          written_before(normal.rec, '>', w + 1).substr(written_before(normal.rec, '>', w).size());
       for (const std::size_t accept : {std::size_t{0}, sizes[w] / 2, sizes[w] - 1}) {
         scripted::setup f = s;
         f.write_faults = {{.request = w, .accept = accept}};
-        expect_stopped_with(run_program(*p, f), 101, written_before(normal.rec, '>', w) + bytes.substr(0, accept),
-                            describe(*p, input, f, ("write short by " + std::to_string(sizes[w] - accept)).c_str(), w));
+        expect_stopped_with(
+            run_program(*p, f), 101, written_before(normal.rec, '>', w) + bytes.substr(0, accept),
+            describe(*p, input, f, ("write short by " + std::to_string(sizes[w] - accept)).c_str(),
+                     w));
       }
     }
   }
