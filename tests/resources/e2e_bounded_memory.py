@@ -55,9 +55,11 @@ def feed(name, size):
     gen = subprocess.Popen([sys.executable, "-c", GENERATOR, repr(head), repr(fill), repr(tail), str(size)],
                            stdout=subprocess.PIPE)
     # GNU time forks the program from its own small process, so the peak is
-    # the program's and not that of a copy of this interpreter.
+    # the program's and not that of a copy of this interpreter; without
+    # address randomisation the same run touches the same pages every time
+    # (with it, the peak of a small static image varies by a sixth).
     with tempfile.NamedTemporaryFile("r") as peak:
-        prog = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak.name, e2e.program(name)],
+        prog = subprocess.Popen(["setarch", "-R", "/usr/bin/time", "-f", "%M", "-o", peak.name, e2e.program(name)],
                                 stdin=gen.stdout, stdout=subprocess.PIPE)
         gen.stdout.close()
         out = prog.stdout.read()
