@@ -5,7 +5,7 @@ namespace console::detail {
 
 std::size_t format_integer(std::int32_t value, std::array<char, 32>& text) {
   // Work on the magnitude as unsigned so that -2147483648 needs no care.
-  std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+  auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
     magnitude = 0U - magnitude;
   }

@@ -1,7 +1,7 @@
 // The host on a POSIX system: the only file of the library that calls the
 // operating system.
-#include "host.hpp"
 #include "host_posix.hpp"
+#include "host.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -76,10 +76,16 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
     }
     const ssize_t n = ::read(descriptor(channel::input), into, capacity);
     if (n >= 0) {
-      return {.count = static_cast<std::size_t>(n), .error = 0, .interrupted = false, .broken_pipe = false};
+      return {.count = static_cast<std::size_t>(n),
+              .error = 0,
+              .interrupted = false,
+              .broken_pipe = false};
     }
     if (errno != EINTR) {
-      return {.count = 0, .error = error_number(errno), .interrupted = false, .broken_pipe = errno == EPIPE};
+      return {.count = 0,
+              .error = error_number(errno),
+              .interrupted = false,
+              .broken_pipe = errno == EPIPE};
     }
   }
 }
@@ -88,10 +94,16 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   for (;;) {
     const ssize_t n = ::write(descriptor(c), from, count);
     if (n >= 0) {
-      return {.count = static_cast<std::size_t>(n), .error = 0, .interrupted = interrupted(), .broken_pipe = false};
+      return {.count = static_cast<std::size_t>(n),
+              .error = 0,
+              .interrupted = interrupted(),
+              .broken_pipe = false};
     }
     if (errno != EINTR) {
-      return {.count = 0, .error = error_number(errno), .interrupted = false, .broken_pipe = errno == EPIPE};
+      return {.count = 0,
+              .error = error_number(errno),
+              .interrupted = false,
+              .broken_pipe = errno == EPIPE};
     }
     if (interrupted()) {
       return {.count = 0, .error = 0, .interrupted = true, .broken_pipe = false};

@@ -36,7 +36,8 @@ real_result parse_real16(std::span<const std::uint8_t> token) {
   }
   const std::string_view digits(m.digits.data(), m.count);
   // The value built digit by digit must itself be a real.
-  if (m.count > 0 && compare(digits, static_cast<int>(m.count), largest_digits, largest_position) > 0) {
+  if (m.count > 0 &&
+      compare(digits, static_cast<int>(m.count), largest_digits, largest_position) > 0) {
     return {0.0, parse_error::out_of_range};
   }
   const int scale = exponent - m.after_point;

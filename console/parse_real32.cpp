@@ -69,8 +69,8 @@ real_result parse_real32(std::span<const std::uint8_t> token) {
   const long scale = exponent - m.after_point;
   const long position = static_cast<long>(m.count) + scale;
   if (position > extended_position ||
-      (position == extended_position &&
-       compare({m.digits.data(), m.count}, extended_position, extended_limit_digits, extended_position) > 0)) {
+      (position == extended_position && compare({m.digits.data(), m.count}, extended_position,
+                                                extended_limit_digits, extended_position) > 0)) {
     return {0.0, parse_error::out_of_range};
   }
   const double value = value_of(m, scale);

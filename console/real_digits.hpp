@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <charconv>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -51,7 +51,8 @@ struct mantissa_scan {
   bool full = false;
 };
 
-inline mantissa_scan scan_mantissa(std::span<const std::uint8_t> token, std::size_t& i, mantissa& m) {
+inline mantissa_scan scan_mantissa(std::span<const std::uint8_t> token, std::size_t& i,
+                                   mantissa& m) {
   mantissa_scan s;
   const auto take = [&](std::uint8_t c) {
     if (m.count > 0 || c != '0') {
@@ -80,7 +81,8 @@ inline mantissa_scan scan_mantissa(std::span<const std::uint8_t> token, std::siz
 
 // Compares 0.digits x 10^position with 0.limit x 10^limit_position, the digits
 // without leading zeros and the first of `digits` not 0. Returns <0, 0, >0.
-inline int compare(std::string_view digits, int position, std::string_view limit, int limit_position) {
+inline int compare(std::string_view digits, int position, std::string_view limit,
+                   int limit_position) {
   if (position != limit_position) {
     return position < limit_position ? -1 : 1;
   }

@@ -28,7 +28,7 @@ std::int16_t min_index(std::int16_t r, std::int16_t f) {
   std::int16_t best = f;
   const std::int16_t last = M;
   if (f < last) {
-    for (std::int16_t c = static_cast<std::int16_t>(f + 1);; ++c) {
+    for (auto c = static_cast<std::int16_t>(f + 1);; ++c) {
       if (at(r, c) < at(r, best)) {
         best = c;
       }

@@ -7,9 +7,9 @@
 
 namespace {
 constexpr std::int16_t side = 9;
-constexpr std::int16_t cells = side * side;       // 81
-constexpr std::int16_t mirror_sum = cells + 1;    // 82: a value plus its mirror cell's value
-constexpr std::int16_t mirror_index = side + 1;   // 10: an index plus its mirrored index
+constexpr std::int16_t cells = side * side;      // 81
+constexpr std::int16_t mirror_sum = cells + 1;   // 82: a value plus its mirror cell's value
+constexpr std::int16_t mirror_index = side + 1;  // 10: an index plus its mirrored index
 constexpr std::int32_t field_width = 4;
 
 bool up_right;

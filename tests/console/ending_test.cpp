@@ -15,7 +15,8 @@ namespace {
 
 bool sixteen_bit() { return console::detail::active_policy.bits == 16; }
 
-std::string report(std::uint8_t bits, std::uint32_t code, std::uintptr_t place, std::string_view module) {
+std::string report(std::uint8_t bits, std::uint32_t code, std::uintptr_t place,
+                   std::string_view module) {
   console::detail::report_text text{};
   const std::size_t n = console::detail::format_report(bits, code, place, module, text);
   return {text.data(), n};
@@ -44,16 +45,22 @@ TEST(Reports, ThirtyTwoBitFormatAndMessages) {
     const char* message;
   };
   constexpr report_case cases[] = {
-      {2, "File not found."},         {3, "Invalid filename."},
-      {4, "Too many open files."},    {5, "File access denied."},
-      {100, "Read beyond end of file."}, {101, "Disk full."},
-      {106, "Invalid numeric input."}, {6, "I/O error 6."},
-      {42, "I/O error 42."},          {162, "I/O error 162."},
+      {2, "File not found."},
+      {3, "Invalid filename."},
+      {4, "Too many open files."},
+      {5, "File access denied."},
+      {100, "Read beyond end of file."},
+      {101, "Disk full."},
+      {106, "Invalid numeric input."},
+      {6, "I/O error 6."},
+      {42, "I/O error 42."},
+      {162, "I/O error 162."},
       {4294967295U, "I/O error 4294967295."},
   };
   for (const report_case& c : cases) {
     EXPECT_EQ(report(32, c.code, 0x00001A2B, "divisors"),
-              std::string("Exception EInOutError in module divisors at 00001A2B.\r\n") + c.message + "\r\n\r\n");
+              std::string("Exception EInOutError in module divisors at 00001A2B.\r\n") + c.message +
+                  "\r\n\r\n");
   }
 }
 
@@ -107,16 +114,17 @@ TEST(RunError, ReportFollowsEverythingWritten) {
   });
   if (sixteen_bit()) {
     EXPECT_EQ(code, 106);
-    EXPECT_TRUE(std::regex_match(scripted::recorded().out,
-                                 std::regex("abcRuntime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(scripted::recorded().out,
+                         std::regex("abcRuntime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
         << scripted::recorded().out;
     EXPECT_EQ(scripted::recorded().err, "");
   } else {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(scripted::recorded().out, "abc");
-    EXPECT_TRUE(std::regex_match(
-        scripted::recorded().err,
-        std::regex("Exception EInOutError in module divisors at [0-9A-F]{8}\\.\r\nInvalid numeric input\\.\r\n\r\n")))
+    EXPECT_TRUE(std::regex_match(scripted::recorded().err,
+                                 std::regex("Exception EInOutError in module divisors at "
+                                            "[0-9A-F]{8}\\.\r\nInvalid numeric input\\.\r\n\r\n")))
         << scripted::recorded().err;
     // Standard output was written out before the report.
     const auto& events = scripted::recorded().events;

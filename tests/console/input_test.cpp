@@ -14,7 +14,9 @@ namespace {
 
 bool sixteen_bit() { return console::detail::active_policy.bits == 16; }
 
-std::string text(std::uint8_t maximum = 255) { return std::string(console::read_text(maximum).view()); }
+std::string text(std::uint8_t maximum = 255) {
+  return std::string(console::read_text(maximum).view());
+}
 
 TEST(NumberReads, SkipBlanksAndLineEndsButLeaveTheLineEndAfterTheNumber) {
   scripted::begin("  42\r\n");
@@ -88,7 +90,9 @@ TEST(EndOfInput, NumbersReadAsZeroWithoutErrorAndEveryLaterReadFindsTheEnd) {
 }
 
 TEST(EndOfInput, EndMarkStopsEveryReadAndIsNeverConsumed) {
-  scripted::begin("12\x1A" "34\r\n");
+  scripted::begin(
+      "12\x1A"
+      "34\r\n");
   EXPECT_EQ(console::read_integer(), 12);
   EXPECT_EQ(console::read_integer(), 0);
   console::skip_line();
@@ -96,7 +100,9 @@ TEST(EndOfInput, EndMarkStopsEveryReadAndIsNeverConsumed) {
   EXPECT_EQ(console::read_integer(), 0);
   EXPECT_EQ(console::pending_error(), 0U);
 
-  scripted::begin("ab\x1A" "cd");
+  scripted::begin(
+      "ab\x1A"
+      "cd");
   EXPECT_EQ(text(), "ab");
   EXPECT_EQ(text(), "");
 }
@@ -249,8 +255,7 @@ TEST(PendingError, LaterReadsOfTheStatementDoNothing) {
   console::skip_line();
   EXPECT_EQ(console::detail::run.in.position, position);
   EXPECT_EQ(console::pending_error(), 106U);
-  EXPECT_EQ(scripted::run([] { console::end_statement(console::input); }),
-            sixteen_bit() ? 106 : 1);
+  EXPECT_EQ(scripted::run([] { console::end_statement(console::input); }), sixteen_bit() ? 106 : 1);
 }
 
 TEST(RefusedRequests, ErrorNumberIsPendingAndTheReadActsAsAtTheEnd) {

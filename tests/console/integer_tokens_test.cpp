@@ -88,8 +88,8 @@ std::span<const std::uint8_t> bytes(const std::string& s) {
 TEST(IntegerTokens, ParseTellsNotANumberFromOutOfRange) {
   for (const token_case& c : cases) {
     const std::string token = c.token;
-    const auto r = console::detail::parse_integer(
-        bytes(token), console::detail::active_policy.hex_x_prefixes);
+    const auto r =
+        console::detail::parse_integer(bytes(token), console::detail::active_policy.hex_x_prefixes);
     const expectation e = expected(c);
     EXPECT_EQ(r.error, e.error) << "token " << token;
     EXPECT_EQ(r.value, e.value) << "token " << token;
@@ -111,7 +111,8 @@ TEST(IntegerTokens, SixteenBitProgramsKeepTheLow16Bits) {
     std::int16_t kept;
   };
   constexpr narrowing table[] = {
-      {"40000", -25536}, {"65536", 0}, {"70000", 4464}, {"-40000", 25536}, {"32768", -32768}, {"65537", 1},
+      {"40000", -25536}, {"65536", 0},      {"70000", 4464},
+      {"-40000", 25536}, {"32768", -32768}, {"65537", 1},
   };
   for (const narrowing& n : table) {
     scripted::begin(n.typed);

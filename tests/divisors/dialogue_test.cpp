@@ -37,7 +37,7 @@ TEST(Dialogue, AtATerminalEachStatementIsShownAtOnce) {
   s.in = scripted::input_kind::console;
   s.output_console = true;
   const std::vector<scripted::event> expected = {
-      {'>', prompt}, {'<', "12\r\n"}, {'>', "1 "}, {'>', "2 "}, {'>', "3 "},
+      {'>', prompt}, {'<', "12\r\n"}, {'>', "1 "},  {'>', "2 "},    {'>', "3 "},
       {'>', "4 "},   {'>', "6 "},     {'>', "12 "}, {'<', "0\r\n"},
   };
   const auto events = run_divisors(s, 0);
@@ -72,7 +72,8 @@ TEST(Dialogue, TheListIsWrittenOutBeforeTheReport) {
   ASSERT_EQ(writes.size(), 2U) << show(events);
   EXPECT_EQ(show({writes[0]}), show({{'>', prompt + "1 2 3 4 6 12 "}}));
   EXPECT_EQ(writes[1].kind, '!');
-  EXPECT_TRUE(writes[1].bytes.starts_with("Exception EInOutError in module divisors at ")) << writes[1].bytes;
+  EXPECT_TRUE(writes[1].bytes.starts_with("Exception EInOutError in module divisors at "))
+      << writes[1].bytes;
   EXPECT_TRUE(writes[1].bytes.ends_with(".\r\nInvalid numeric input.\r\n\r\n")) << writes[1].bytes;
 }
 

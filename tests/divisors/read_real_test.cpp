@@ -32,21 +32,42 @@ struct token_case {
 // 1.18973149535723176502126385303097...e4932, and the same plus one in the
 // last place; with "e4874" each is a token of 64 characters whose value lies
 // just below and just above the limit.
-constexpr std::string_view just_below_limit = "11897314953572317650212638530309702051690633222946242004403e4874";
-constexpr std::string_view just_above_limit = "11897314953572317650212638530309702051690633222946242004404e4874";
+constexpr std::string_view just_below_limit =
+    "11897314953572317650212638530309702051690633222946242004403e4874";
+constexpr std::string_view just_above_limit =
+    "11897314953572317650212638530309702051690633222946242004404e4874";
 
 TEST(RealSyntax, TokensAcceptedAndRejected) {
   const token_case cases[] = {
       // An empty mantissa is 0.
-      {"E5", 0}, {"e-5", 0}, {".", 0}, {"-.", 0}, {"+.", 0}, {"+E5", 0}, {".e5", 0},
+      {"E5", 0},
+      {"e-5", 0},
+      {".", 0},
+      {"-.", 0},
+      {"+.", 0},
+      {"+E5", 0},
+      {".e5", 0},
       // The usual forms.
-      {"5.", 0}, {".5", 0}, {"-2.5", 0}, {"1e3", 0}, {"1E+3", 0}, {"1e-3", 0}, {"007", 0},
+      {"5.", 0},
+      {".5", 0},
+      {"-2.5", 0},
+      {"1e3", 0},
+      {"1E+3", 0},
+      {"1e-3", 0},
+      {"007", 0},
       {"0.0", 0},
       // No range of its own below the extended type's: far beyond the
       // 16-bit and the double limits.
-      {"1e400", 0}, {"1E64", 0}, {"0E39", 0}, {"1e4932", 0}, {"-1e4932", 0},
+      {"1e400", 0},
+      {"1E64", 0},
+      {"0E39", 0},
+      {"1e4932", 0},
+      {"-1e4932", 0},
       {"123456789012345678901234567890123456789012345678901234567890", 0},
-      {"1e-400", 0}, {"1e-99999", 0}, {"1e-99999999999999999999", 0}, {"0e99999999999999999999", 0},
+      {"1e-400", 0},
+      {"1e-99999", 0},
+      {"1e-99999999999999999999", 0},
+      {"0e99999999999999999999", 0},
       // Near the largest extended value, digits beyond its first 21 included.
       {"1.18973149535723176502e4932", 0},
       {"1.18973149535723176502126385303e4932", 0},
@@ -57,17 +78,39 @@ TEST(RealSyntax, TokensAcceptedAndRejected) {
       {just_above_limit, 106},
       {"1.18973149535723176502126385304e4932", 106},
       {"-1.18973149535723176502126385304e4932", 106},
-      {"1.2e4932", 106}, {"12000e4928", 106}, {"1e4933", 106}, {"1e99999999999999999999", 106},
+      {"1.2e4932", 106},
+      {"12000e4928", 106},
+      {"1e4933", 106},
+      {"1e99999999999999999999", 106},
       // Nothing after the sign.
-      {"-", 106}, {"+", 106},
+      {"-", 106},
+      {"+", 106},
       // An exponent without digits.
-      {"1e", 106}, {"1E", 106}, {"E", 106}, {"1e+", 106}, {"1e-", 106}, {"e+", 106}, {".e", 106},
+      {"1e", 106},
+      {"1E", 106},
+      {"E", 106},
+      {"1e+", 106},
+      {"1e-", 106},
+      {"e+", 106},
+      {".e", 106},
       // The exponent is decimal only.
-      {"1E$A", 106}, {"1e0x1", 106},
+      {"1E$A", 106},
+      {"1e0x1", 106},
       // Any other character.
-      {"abc", 106}, {"1,5", 106}, {"1.2.3", 106}, {"1e5.5", 106}, {"1ee5", 106}, {"--1", 106},
-      {"+-1", 106}, {"12a", 106}, {"$5", 106}, {"0x1F", 106}, {"inf", 106}, {"nan", 106},
-      {"1e5x", 106}, {"5-", 106},
+      {"abc", 106},
+      {"1,5", 106},
+      {"1.2.3", 106},
+      {"1e5.5", 106},
+      {"1ee5", 106},
+      {"--1", 106},
+      {"+-1", 106},
+      {"12a", 106},
+      {"$5", 106},
+      {"0x1F", 106},
+      {"inf", 106},
+      {"nan", 106},
+      {"1e5x", 106},
+      {"5-", 106},
   };
   for (const token_case& c : cases) {
     const read_outcome r = read_real_from(std::string(c.token) + "\r\n");
@@ -83,8 +126,8 @@ TEST(RealSyntax, ValuesOfShortTokens) {
     std::string_view token;
     double value;
   } cases[] = {
-      {"E5", 0.0}, {".", 0.0}, {"-.", 0.0}, {"5.", 5.0}, {".5", 0.5}, {"-2.5", -2.5},
-      {"1e3", 1000.0}, {"1E+3", 1000.0}, {"25e-1", 2.5},
+      {"E5", 0.0},    {".", 0.0},      {"-.", 0.0},      {"5.", 5.0},    {".5", 0.5},
+      {"-2.5", -2.5}, {"1e3", 1000.0}, {"1E+3", 1000.0}, {"25e-1", 2.5},
   };
   for (const auto& c : cases) {
     const read_outcome r = read_real_from(std::string(c.token) + "\r\n");
@@ -95,7 +138,8 @@ TEST(RealSyntax, ValuesOfShortTokens) {
 
 TEST(RealSyntax, EndOfInputBeforeATokenIsZeroWithoutError) {
   for (const std::string_view input : {std::string_view(""), std::string_view(" \r\n\r\n\t"),
-                                       std::string_view("\x1a" "5\r\n")}) {
+                                       std::string_view("\x1a"
+                                                        "5\r\n")}) {
     const read_outcome r = read_real_from(input);
     EXPECT_EQ(r.value, 0.0) << "input: " << input;
     EXPECT_EQ(r.error, 0U) << "input: " << input;

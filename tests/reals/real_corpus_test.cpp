@@ -56,7 +56,9 @@ shape shape_of(const std::string& text) {
   long after_point = 0;
   bool point = false;
   std::size_t digits = 0;
-  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) != 0 || text[i] == '.'); ++i) {
+  for (; i < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[i])) != 0 || text[i] == '.');
+       ++i) {
     if (text[i] == '.') {
       if (point) {
         return s;
@@ -147,13 +149,14 @@ TEST(RealCorpus, AcceptedValuesWithinOneUlpOfTheCorrectlyRoundedDouble) {
         continue;
       }
       if ((s.beyond_limits || s.significant >= 40) && failures++ < 20) {
-        ADD_FAILURE() << file.filename() << ": " << text << " accepted beyond the limits of the syntax";
+        ADD_FAILURE() << file.filename() << ": " << text
+                      << " accepted beyond the limits of the syntax";
       }
       if (magnitude < smallest || (magnitude == smallest && r.value == 0)) {
         ++t.below_smallest;
         if (r.value != 0 && failures++ < 20) {
-          ADD_FAILURE() << file.filename() << ": " << text << " is below the smallest real, read as "
-                        << r.value;
+          ADD_FAILURE() << file.filename() << ": " << text
+                        << " is below the smallest real, read as " << r.value;
         }
         continue;
       }
@@ -169,10 +172,11 @@ TEST(RealCorpus, AcceptedValuesWithinOneUlpOfTheCorrectlyRoundedDouble) {
     }
   }
   EXPECT_GT(t.checked, 0U);
-  const double share = t.checked == 0 ? 0 : 100.0 * static_cast<double>(t.exact) / static_cast<double>(t.checked);
-  std::cout << "corpus lines " << t.lines << ": checked " << t.checked << ", exact " << t.exact << " ("
-            << share << "%), read as 0 below the smallest real " << t.below_smallest << ", out of range "
-            << t.out_of_range << ", not a number " << t.not_a_number << "\n";
+  const double share =
+      t.checked == 0 ? 0 : 100.0 * static_cast<double>(t.exact) / static_cast<double>(t.checked);
+  std::cout << "corpus lines " << t.lines << ": checked " << t.checked << ", exact " << t.exact
+            << " (" << share << "%), read as 0 below the smallest real " << t.below_smallest
+            << ", out of range " << t.out_of_range << ", not a number " << t.not_a_number << "\n";
   RecordProperty("checked", static_cast<int>(t.checked));
   RecordProperty("exact", static_cast<int>(t.exact));
 }

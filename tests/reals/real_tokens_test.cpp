@@ -92,7 +92,9 @@ const token_case cases[] = {
     {"1." + zeros(40), out_of_range, {1, ok}},
     {"1234567890123456789012345678901234567890", out_of_range, accepted},
     {"0.1234567890123456789012345678901234567890", out_of_range, accepted},
-    {"0.12345678901234567890123456789012345678", {0.12345678901234567890123456789012345678, ok}, accepted},
+    {"0.12345678901234567890123456789012345678",
+     {0.12345678901234567890123456789012345678, ok},
+     accepted},
     {"0000000000000000000000000000000000000000001.5", {1.5, ok}, {1.5, ok}},
     {"0." + zeros(40) + "1E38", {1e-3, ok}, {1e-3, ok}},
     // The smallest real; below it a value is 0, and the scale stays within -74..38.
@@ -226,7 +228,9 @@ TEST(RealReads, BlanksAndLineEndsBeforeTheTokenAndTheEndOfInput) {
   EXPECT_EQ(console::read_real(), 0);  // end of input: 0, no error
   EXPECT_EQ(console::pending_error(), 0U);
 
-  scripted::begin("2.5\x1A" "7");
+  scripted::begin(
+      "2.5\x1A"
+      "7");
   EXPECT_EQ(console::read_real(), 2.5);
   EXPECT_EQ(console::read_real(), 0);
   EXPECT_EQ(console::pending_error(), 0U);

@@ -44,8 +44,8 @@ constexpr real_case cases[] = {
     {0.125, 6, 2, "  0.13"},  // half rounds away from zero
     {99.999, 6, 2, "100.00"},
     {0, 6, 2, "  0.00"},
-    {123456.789, 6, 2, "123456.79"},  // wider than the field, never cut
-    {-0.004, 6, 2, " -0.00"},         // the sign stays
+    {123456.789, 6, 2, "123456.79"},              // wider than the field, never cut
+    {-0.004, 6, 2, " -0.00"},                     // the sign stays
     {123456789012.345, 6, 2, "123456789010.00"},  // 11 significant digits at most
     {2.5, 0, 0, "3"},
     {-2.5, 0, 0, "-3"},
@@ -117,7 +117,8 @@ std::string oracle(double value, int width, int decimals) {
   std::snprintf(expansion.data(), expansion.size(), "%.780e", std::fabs(value));
   std::uint64_t first12 = 0;  // the first 12 significant digits as an integer
   for (const int p : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
-    first12 = first12 * 10 + static_cast<std::uint64_t>(expansion[static_cast<std::size_t>(p)] - '0');
+    first12 =
+        first12 * 10 + static_cast<std::uint64_t>(expansion[static_cast<std::size_t>(p)] - '0');
   }
   const int e = value == 0 ? 0 : std::atoi(std::strchr(expansion.data(), 'e') + 1);
   const int place = std::max(-d, e - 10);  // power of ten of the last shown digit
@@ -131,7 +132,8 @@ std::string oracle(double value, int width, int decimals) {
     rounded = (first12 + unit / 2) / unit;
   }
   // rounded * 10^place, in units of 10^-d.
-  std::string units = std::to_string(rounded) + std::string(static_cast<std::size_t>(place + d), '0');
+  std::string units =
+      std::to_string(rounded) + std::string(static_cast<std::size_t>(place + d), '0');
   units.erase(0, std::min(units.find_first_not_of('0'), units.size()));
   if (units.size() < static_cast<std::size_t>(d) + 1) {
     units.insert(0, static_cast<std::size_t>(d) + 1 - units.size(), '0');
@@ -205,8 +207,9 @@ TEST(WriteReal, RandomDoublesAgreeWithTheExactExpansion) {
     ++checked;
     if (found != expected) {
       ++failures;
-      ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << " (" << value << ") width " << w
-                    << " decimals " << d << ": expected \"" << expected << "\", found \"" << found << "\"";
+      ADD_FAILURE() << std::hexfloat << value << std::defaultfloat << " (" << value << ") width "
+                    << w << " decimals " << d << ": expected \"" << expected << "\", found \""
+                    << found << "\"";
     }
   }
   EXPECT_GT(checked, 140000);
