@@ -96,13 +96,13 @@ int main(int argc, char **argv) {
   if (argc != 3) fail("usage: bench_timer ROUNDS SPECFILE", NULL);
   const long rounds = strtol(argv[1], NULL, 10);
   if (rounds < 1) fail("ROUNDS must be at least 1", NULL);
-  FILE *spec = fopen(argv[2], "r");
-  if (!spec) fail("cannot open", argv[2]);
+  FILE *plan = fopen(argv[2], "r");
+  if (!plan) fail("cannot open", argv[2]);
   static struct command commands[most_commands];
   size_t count = 0;
   char *line = NULL;
   size_t line_capacity = 0;
-  while (getline(&line, &line_capacity, spec) > 0) {
+  while (getline(&line, &line_capacity, plan) > 0) {
     line[strcspn(line, "\n")] = '\0';
     if (line[0] == '\0') continue;
     if (count == most_commands) fail("too many commands", NULL);
@@ -118,7 +118,7 @@ int main(int argc, char **argv) {
     if (k == 0) fail("no program given", c->label);
     c->samples = calloc((size_t)rounds, sizeof *c->samples);
   }
-  fclose(spec);
+  fclose(plan);
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null_fd < 0) fail("cannot open /dev/null", NULL);
   for (long r = 0; r < rounds; ++r) {

@@ -42,9 +42,9 @@ def cases_of(name):
     end-to-end script: every class attribute CASES or INPUTS, and every pair
     of class attributes X_IN and X_OUT; then the inline inputs above."""
     path = os.path.join(TESTS, name, f"e2e_{name}.py")
-    spec = importlib.util.spec_from_file_location(f"e2e_{name}", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location(f"e2e_{name}", path)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     found = []
     for value in vars(module).values():
         if not (isinstance(value, type) and issubclass(value, unittest.TestCase)):
