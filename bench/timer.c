@@ -93,7 +93,7 @@ static long long run_once(const struct command *c, int null_fd) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3) fail("usage: bench_timer ROUNDS SPECFILE", NULL);
+  if (argc != 3) fail("usage: bench_timer ROUNDS PLANFILE", NULL);
   const long rounds = strtol(argv[1], NULL, 10);
   if (rounds < 1) fail("ROUNDS must be at least 1", NULL);
   FILE *plan = fopen(argv[2], "r");
@@ -118,6 +118,7 @@ int main(int argc, char **argv) {
     if (k == 0) fail("no program given", c->label);
     c->samples = calloc((size_t)rounds, sizeof *c->samples);
   }
+  free(line);
   fclose(plan);
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null_fd < 0) fail("cannot open /dev/null", NULL);
