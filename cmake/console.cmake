@@ -19,7 +19,12 @@ function(console_program name)
     message(FATAL_ERROR "console_program(${name}): VARIANT must be 16 or 32")
   endif()
   add_executable(${name} ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
-  target_link_libraries(${name} PRIVATE console${arg_VARIANT})
+  if(CONSOLE_PROGRAMS_LTO)
+    target_link_libraries(${name} PRIVATE console${arg_VARIANT}_lto)
+    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+  else()
+    target_link_libraries(${name} PRIVATE console${arg_VARIANT})
+  endif()
   console_warnings(${name})
   # Most of a run is starting the process, so the program is one static,
   # position-independent image: no dynamic loader, no shared libraries to map,

@@ -1,5 +1,6 @@
 // Fixed-point text of reals from their first 12 significant digits.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "number.hpp"
@@ -137,34 +138,93 @@ std::uint64_t scaled(std::uint64_t m, int e, int s) {
 }
 
 struct leading_digits {
-  std::array<char, significant> digits;
-  int exponent;  // the power of ten of the first digit
+  std::uint64_t digits;  // exactly 12 decimal digits
+  int exponent;          // the power of ten of the first digit
 };
+
+__extension__ using wide = unsigned __int128;
+
+constexpr std::array<wide, 39> powers_of_ten = [] {
+  std::array<wide, 39> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) {
+    p[k] = p[k - 1] * 10U;
+  }
+  return p;
+}();
+
+// floor(m * 2^e / 10^s) in 128 bits, where that is enough: m * 10^-s fits
+// for s >= -22, a shift right by less than 128 bits is exact, and a shift left
+// keeps m * 2^e below 2^128 when the magnitude is below 2^128.
+bool fits_narrow(int e, int s, int top_bit) { return s >= -22 && e > -128 && top_bit < 128; }
+
+std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
+  wide v = m;
+  if (s < 0) {
+    v *= powers_of_ten[static_cast<std::size_t>(-s)];
+  }
+  v = e >= 0 ? v << static_cast<unsigned>(e) : v >> static_cast<unsigned>(-e);
+  if (s > 0) {
+    v /= powers_of_ten[static_cast<std::size_t>(s)];
+  }
+  return static_cast<std::uint64_t>(v);
+}
 
 // The first 12 significant digits of a positive finite magnitude, cut (not
 // rounded) after the twelfth, from its exact binary value.
 leading_digits first_digits(double magnitude) {
-  int binary_exponent = 0;
-  const double fraction = std::frexp(magnitude, &binary_exponent);
-  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int e = binary_exponent - 53;
-  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-  std::uint64_t t = scaled(m, e, exponent - (significant - 1));
-  // log10 may be one off near a power of ten.
-  while (t >= high_bound) {
-    ++exponent;
-    t = scaled(m, e, exponent - (significant - 1));
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
+  int e = -1074;  // subnormal: no implicit leading bit
+  if (stored_exponent != 0) {
+    m |= std::uint64_t{1} << 52U;
+    e = stored_exponent - 1075;
   }
-  while (t < low_bound) {
-    --exponent;
-    t = scaled(m, e, exponent - (significant - 1));
+  // magnitude = m * 2^e exactly, and 2^top_bit <= magnitude < 2^(top_bit+1).
+  // The estimate of floor(log10 magnitude) is never above it and at most two
+  // below: 1233/4096 lies just below log10 2 and 1234/4096 just above.
+  const int top_bit = e + 63 - std::countl_zero(m);
+  int exponent = top_bit >= 0 ? (top_bit * 1233) >> 12 : -((-top_bit * 1234 + 4095) >> 12);
+  const int s = exponent - (significant - 1);
+  std::uint64_t t = 0;
+  if (fits_narrow(e, s, top_bit)) {
+    t = scaled_narrow(m, e, s);  // 12 digits, or one or two more
+    while (t >= high_bound) {
+      ++exponent;
+      t /= 10U;
+    }
+  } else {
+    t = scaled(m, e, s);
+    while (t >= high_bound) {
+      ++exponent;
+      t = scaled(m, e, exponent - (significant - 1));
+    }
+    while (t < low_bound) {
+      --exponent;
+      t = scaled(m, e, exponent - (significant - 1));
+    }
   }
-  leading_digits r{{}, exponent};
-  for (int k = significant - 1; k >= 0; --k) {
-    r.digits[static_cast<std::size_t>(k)] = static_cast<char>('0' + t % 10U);
-    t /= 10U;
+  return {t, exponent};
+}
+
+// v / 10^k for k in 0..12, each a division by a constant (a multiplication).
+std::uint64_t cut_digits(std::uint64_t v, int k) {
+  switch (k) {
+    case 0: return v;
+    case 1: return v / 10U;
+    case 2: return v / 100U;
+    case 3: return v / 1000U;
+    case 4: return v / 10000U;
+    case 5: return v / 100000U;
+    case 6: return v / 1000000U;
+    case 7: return v / 10000000U;
+    case 8: return v / 100000000U;
+    case 9: return v / 1000000000U;
+    case 10: return v / 10000000000U;
+    case 11: return v / 100000000000U;
+    default: return v / 1000000000000U;
   }
-  return r;
 }
 
 class text_builder {
@@ -203,50 +263,39 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
     return out.length();
   }
   const int d = std::clamp(decimals, 0, most_decimals);
-  leading_digits lead{{'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'}, 0};
+  leading_digits lead{0, 0};
   if (value != 0.0) {
     lead = first_digits(std::fabs(value));
   }
-  int exponent = lead.exponent;
-  int kept = d + exponent + 1;
-  if (kept < 0) {
-    kept = 0;  // nothing of the value reaches the shown places
-  } else {
-    kept = std::min(kept, most_shown);
-    if (lead.digits[static_cast<std::size_t>(kept)] >= '5') {
-      int k = kept - 1;
-      while (k >= 0 && lead.digits[static_cast<std::size_t>(k)] == '9') {
-        lead.digits[static_cast<std::size_t>(k)] = '0';
-        --k;
-      }
-      if (k >= 0) {
-        ++lead.digits[static_cast<std::size_t>(k)];
-      } else {
-        lead.digits[0] = '1';
-        kept = 1;
-        ++exponent;
-      }
-    }
+  // The shown value is units / 10^d: the first `kept` digits, rounded half
+  // away from zero on the digit after them, then as many zeros as the places
+  // beyond the 11 shown digits take.
+  const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
+  const int kept = std::min(places, most_shown);
+  std::uint64_t units = 0;
+  if (kept >= 0) {
+    const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
+    units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
   }
-  // The digit at power-of-ten place `index` counted from the first digit.
-  const auto digit_at = [&](int index) {
-    return index >= 0 && index < kept ? lead.digits[static_cast<std::size_t>(index)] : '0';
-  };
+  const int zeros = places - std::max(kept, 0);
+
+  // The digits of units, last first; at least d + 1 of them so that a "0"
+  // stands before the point.
+  std::array<char, 24> digits{};
+  int count = 0;
+  for (std::uint64_t u = units; u != 0; u /= 10U) {
+    digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + u % 10U);
+  }
+  const int total = std::max(count + std::max(zeros, 0), d + 1);  // digits of the whole text
   if (value < 0) {
     out.add('-');
   }
-  if (exponent < 0) {
-    out.add('0');
-  } else {
-    for (int p = 0; p <= exponent; ++p) {
-      out.add(digit_at(p));
+  for (int p = total - 1; p >= 0; --p) {  // p: place counted from the last digit
+    if (p == d - 1) {
+      out.add('.');
     }
-  }
-  if (d > 0) {
-    out.add('.');
-    for (int j = 0; j < d; ++j) {
-      out.add(digit_at(exponent + 1 + j));
-    }
+    const int index = p - std::max(zeros, 0);
+    out.add(index >= 0 && index < count ? digits[static_cast<std::size_t>(index)] : '0');
   }
   return out.length();
 }

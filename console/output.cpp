@@ -50,6 +50,12 @@ drain_result drain(bool through_interrupts) {
 // an error is pending.
 void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
+  if (count < block_size - out.count && run.pending == 0) {
+    // Most texts are short and leave room in the buffer: a plain copy.
+    std::memcpy(out.buffer.data() + out.count, bytes, count);
+    out.count += count;
+    return;
+  }
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count);
     std::memcpy(out.buffer.data() + out.count, bytes, k);

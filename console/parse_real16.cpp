@@ -1,4 +1,7 @@
 // The real syntax of number tokens, 16-bit variant.
+#include <algorithm>
+#include <array>
+
 #include "number.hpp"
 #include "real_digits.hpp"
 
@@ -6,7 +9,55 @@ namespace console::detail {
 
 using namespace real_digits;
 
+namespace {
+
+// Most typed reals are a sign, up to 15 significant digits and at most 22
+// after the point, with no exponent: their digits and the power of ten are
+// exact doubles, so one division is the correctly rounded value, and such a
+// value lies well within the real's range. Any other token takes the full way.
+bool read_plain(std::span<const std::uint8_t> token, double& value) {
+  constexpr int most_plain_digits = 15;
+  constexpr int most_plain_decimals = 22;
+  std::size_t i = 0;
+  const bool negative = !token.empty() && token[0] == '-';
+  if (!token.empty() && (token[0] == '-' || token[0] == '+')) {
+    ++i;
+  }
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int seen = 0;
+  int after_point = -1;  // no point yet
+  for (; i < token.size(); ++i) {
+    const std::uint8_t c = token[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10U + (c - '0');
+      significant += digits != 0 ? 1 : 0;
+      ++seen;
+      after_point += after_point >= 0 ? 1 : 0;
+    } else if (c == '.' && after_point < 0) {
+      after_point = 0;
+    } else {
+      return false;
+    }
+  }
+  if (seen == 0 || significant > most_plain_digits || after_point > most_plain_decimals) {
+    return false;
+  }
+  static constexpr std::array<double, most_plain_decimals + 1> powers{
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double magnitude =
+      static_cast<double>(digits) / powers[static_cast<std::size_t>(std::max(after_point, 0))];
+  value = negative && digits != 0 ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 real_result parse_real16(std::span<const std::uint8_t> token) {
+  if (double value = 0; read_plain(token, value)) {
+    return {value, parse_error::none};
+  }
   std::size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) {

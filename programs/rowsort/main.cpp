@@ -28,9 +28,12 @@ std::int16_t min_index(std::int16_t r, std::int16_t f) {
   std::int16_t best = f;
   const std::int16_t last = M;
   if (f < last) {
+    // a[r][best], kept at hand rather than looked up at every comparison.
+    double smallest = at(r, best);
     for (auto c = static_cast<std::int16_t>(f + 1);; ++c) {
-      if (at(r, c) < at(r, best)) {
+      if (at(r, c) < smallest) [[unlikely]] {
         best = c;
+        smallest = at(r, c);
       }
       if (c == last) {
         break;

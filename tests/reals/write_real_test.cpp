@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/number.hpp"
 #include "console/policy.hpp"
@@ -153,6 +154,31 @@ TEST(WriteReal, OracleAgreesWithTheTable) {
   for (const real_case& c : cases) {
     if (std::fabs(c.value) < 1e40) {
       EXPECT_EQ(oracle(c.value, c.width, c.decimals), c.text) << "value " << c.value;
+    }
+  }
+}
+
+// Where the number of digits changes and where the digits are taken by a
+// narrower or a wider exact sum: powers of ten and of two and the doubles
+// next to them, from well below 10^-11 to 2^128.
+TEST(WriteReal, PowersOfTenAndTwoAndTheirNeighboursAgreeWithTheExactExpansion) {
+  std::vector<double> values;
+  const auto with_neighbours = [&](double v) {
+    values.push_back(v);
+    values.push_back(std::nextafter(v, 0.0));
+    values.push_back(std::nextafter(v, HUGE_VAL));
+  };
+  for (int k = -16; k <= 38; ++k) {
+    with_neighbours(std::strtod(("1e" + std::to_string(k)).c_str(), nullptr));
+    with_neighbours(std::strtod(("9.999999999995e" + std::to_string(k)).c_str(), nullptr));
+  }
+  for (int k = -60; k <= 128; ++k) {
+    with_neighbours(std::ldexp(1.0, k));
+  }
+  for (const double v : values) {
+    for (const int d : {0, 2, 11}) {
+      EXPECT_EQ(written(v, 0, d), oracle(v, 0, d)) << std::hexfloat << v << " decimals " << d;
+      EXPECT_EQ(written(-v, 0, d), oracle(-v, 0, d)) << std::hexfloat << -v << " decimals " << d;
     }
   }
 }
