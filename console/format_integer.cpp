@@ -9,19 +9,19 @@ std::size_t format_integer(std::int32_t value, std::array<char, 32>& text) {
   if (value < 0) {
     magnitude = 0U - magnitude;
   }
-  std::array<char, 10> reversed{};
-  std::size_t digits = 0;
+  std::size_t length = 1;  // the digits, written from the last one back
+  for (std::uint32_t bound = 10U; length < 10 && magnitude >= bound; bound *= 10U) {
+    ++length;
+  }
+  if (value < 0) {
+    text[0] = '-';
+    ++length;
+  }
+  std::size_t k = length;
   do {
-    reversed[digits++] = static_cast<char>('0' + magnitude % 10U);
+    text[--k] = static_cast<char>('0' + magnitude % 10U);
     magnitude /= 10U;
   } while (magnitude != 0);
-  std::size_t length = 0;
-  if (value < 0) {
-    text[length++] = '-';
-  }
-  while (digits > 0) {
-    text[length++] = reversed[--digits];
-  }
   return length;
 }
 

@@ -13,6 +13,9 @@ constexpr int most_decimals = 11;
 constexpr int most_shown = 11;
 constexpr std::uint64_t low_bound = 100000000000ULL;  // 10^11
 constexpr std::uint64_t high_bound = 10 * low_bound;  // 10^12
+// Room for the longest fixed-point text of a double: a sign, 309 digits
+// before the point (and one for a carry), the point and 11 decimals.
+constexpr std::size_t longest_text = 1 + 310 + 1 + most_decimals;
 
 // An unsigned integer of up to 1280 bits, enough for the exact value of any
 // double times the powers of ten needed here.
@@ -277,27 +280,31 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
     const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
     units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
   }
-  const int zeros = places - std::max(kept, 0);
+  const int zeros = std::max(places - std::max(kept, 0), 0);
 
-  // The digits of units, last first; at least d + 1 of them so that a "0"
-  // stands before the point.
-  std::array<char, 24> digits{};
-  int count = 0;
-  for (std::uint64_t u = units; u != 0; u /= 10U) {
-    digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + u % 10U);
-  }
-  const int total = std::max(count + std::max(zeros, 0), d + 1);  // digits of the whole text
-  if (value < 0) {
-    out.add('-');
-  }
-  for (int p = total - 1; p >= 0; --p) {  // p: place counted from the last digit
-    if (p == d - 1) {
-      out.add('.');
+  // The text from its end: the zeros after the shown digits, the digits of
+  // units, and "0"s up to one before the point; the point before the last d.
+  std::array<char, longest_text> whole;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::size_t start = whole.size();
+  for (int p = 0; p <= d || units != 0 || p < zeros; ++p) {  // p: place from the last digit
+    if (p == d && d > 0) {
+      whole[--start] = '.';
     }
-    const int index = p - std::max(zeros, 0);
-    out.add(index >= 0 && index < count ? digits[static_cast<std::size_t>(index)] : '0');
+    char c = '0';
+    if (p >= zeros) {
+      c = static_cast<char>('0' + units % 10U);
+      units /= 10U;
+    }
+    whole[--start] = c;
   }
-  return out.length();
+  if (value < 0) {
+    whole[--start] = '-';
+  }
+  // Only a value no 16-bit real holds has a text longer than 64 characters:
+  // its first 64 are kept.
+  const std::size_t length = std::min(whole.size() - start, text.size());
+  std::copy_n(whole.data() + start, length, text.data());
+  return length;
 }
 
 }  // namespace console::detail

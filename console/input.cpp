@@ -84,13 +84,15 @@ struct token {
   [[nodiscard]] std::span<const std::uint8_t> view() const { return {chars.data(), length}; }
 };
 
-// Skips blanks and collects at most `limit` non-blank characters. False at the
-// end of input before a token. Works on the bytes already in the buffer
+// Skips blanks and takes at most `limit` non-blank characters as the token.
+// False at the end of input before a token. Works on the bytes in the buffer
 // directly and goes through peek only when the buffer is used up, which gives
 // the same result as peeking and consuming one character at a time: a run of
 // blanks leaves only "was its last byte a CR" behind, and a token is made of
-// bytes above blank, none of which peek treats specially.
-bool take_token(std::size_t limit, token& t) {
+// bytes above blank, none of which peek treats specially. A token that lies
+// wholly in the buffer is taken from there; one that runs on into the next
+// block is gathered in `t`.
+bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& chars) {
   input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
   for (;;) {
@@ -114,7 +116,8 @@ bool take_token(std::size_t limit, token& t) {
       break;
     }
   }
-  if (peek() == end_of_input) {
+  // Here the buffer holds the token's first character, or the end mark.
+  if (bytes[in.position] == end_mark) {
     return false;
   }
   for (;;) {
@@ -123,16 +126,22 @@ bool take_token(std::size_t limit, token& t) {
     while (p < end && bytes[p] > blank) {
       ++p;
     }
-    if (p != in.position) {
+    // At the limit the next character is left alone, and no block is
+    // requested for it.
+    const bool complete = t.length + (p - in.position) == limit || p < in.length;
+    if (complete && t.length == 0) {
+      chars = {bytes + in.position, p - in.position};
+    } else if (p != in.position) {
       std::memcpy(t.chars.data() + t.length, bytes + in.position, p - in.position);
       t.length += p - in.position;
+      chars = t.view();
+    }
+    if (p != in.position) {
       in.after_cr = false;
       in.lone_lf_cr = false;
       in.position = p;
     }
-    // At the limit the next character is left alone, and no block is
-    // requested for it.
-    if (t.length == limit || p < in.length) {
+    if (complete) {
       break;
     }
     const int c = peek();
@@ -153,10 +162,11 @@ std::int32_t console::read_integer() {
     return 0;
   }
   token t;
-  if (!take_token(integer_token_limit, t)) {
+  std::span<const std::uint8_t> chars;
+  if (!take_token(integer_token_limit, t, chars)) {
     return 0;
   }
-  const integer_result r = parse_integer(t.view(), active_policy.hex_x_prefixes);
+  const integer_result r = parse_integer(chars, active_policy.hex_x_prefixes);
   if (r.error != parse_error::none) {
     set_pending(106);
     return 0;
@@ -171,10 +181,11 @@ double console::read_real() {
     return 0;
   }
   token t;
-  if (!take_token(real_token_limit, t)) {
+  std::span<const std::uint8_t> chars;
+  if (!take_token(real_token_limit, t, chars)) {
     return 0;
   }
-  const real_result r = active_policy.parse_real(t.view());
+  const real_result r = active_policy.parse_real(chars);
   if (r.error != parse_error::none) {
     set_pending(106);
     return 0;

@@ -46,16 +46,27 @@ drain_result drain(bool through_interrupts) {
   return r;
 }
 
-// Appends bytes, writing the buffer out each time it fills. Stops as soon as
-// an error is pending.
-void put(const std::uint8_t* bytes, std::size_t count) {
-  output_state& out = run.out;
-  if (count < block_size - out.count && run.pending == 0) {
-    // Most texts are short and leave room in the buffer: a plain copy.
-    std::memcpy(out.buffer.data() + out.count, bytes, count);
-    out.count += count;
-    return;
+// Copies n bytes; a short copy is a few moves of fixed size (which overlap
+// where n is not their sum), cheaper than a call for the texts of one write.
+void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
   }
+}
+
+// Appends bytes when the buffer has to be written out on the way.
+[[gnu::noinline]] void put_filling(const std::uint8_t* bytes, std::size_t count) {
+  output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count);
     std::memcpy(out.buffer.data() + out.count, bytes, k);
@@ -65,6 +76,19 @@ void put(const std::uint8_t* bytes, std::size_t count) {
     if (out.count == block_size) {
       flush_output();
     }
+  }
+}
+
+// Appends bytes, writing the buffer out each time it fills. Stops as soon as
+// an error is pending.
+inline void put(const std::uint8_t* bytes, std::size_t count) {
+  output_state& out = run.out;
+  if (count < block_size - out.count && run.pending == 0) {
+    // Most texts are short and leave room in the buffer: a plain copy.
+    copy_bytes(out.buffer.data() + out.count, bytes, count);
+    out.count += count;
+  } else {
+    put_filling(bytes, count);
   }
 }
 
@@ -83,7 +107,7 @@ void put_blanks(std::size_t count) {
 
 // The field-width rule: blanks before the text when the width exceeds its
 // length, never a cut.
-void put_field(const char* text, std::size_t length, std::int32_t width) {
+inline void put_field(const char* text, std::size_t length, std::int32_t width) {
   if (width > 0 && static_cast<std::size_t>(width) > length) {
     put_blanks(static_cast<std::size_t>(width) - length);
   }

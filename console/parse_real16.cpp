@@ -1,5 +1,4 @@
 // The real syntax of number tokens, 16-bit variant.
-#include <algorithm>
 #include <array>
 
 #include "number.hpp"
@@ -16,38 +15,39 @@ namespace {
 // exact doubles, so one division is the correctly rounded value, and such a
 // value lies well within the real's range. Any other token takes the full way.
 bool read_plain(std::span<const std::uint8_t> token, double& value) {
-  constexpr int most_plain_digits = 15;
-  constexpr int most_plain_decimals = 22;
+  constexpr std::uint64_t most_plain_digits = 1000000000000000ULL;  // below 10^15: 15 digits
+  constexpr std::size_t most_plain_decimals = 22;
+  constexpr std::size_t most_exact_digits = 19;  // any 19 digits fit 64 bits
+  const auto is_digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
+  const std::size_t n = token.size();
   std::size_t i = 0;
-  const bool negative = !token.empty() && token[0] == '-';
-  if (!token.empty() && (token[0] == '-' || token[0] == '+')) {
+  const bool negative = n > 0 && token[0] == '-';
+  if (n > 0 && (token[0] == '-' || token[0] == '+')) {
     ++i;
   }
   std::uint64_t digits = 0;
-  int significant = 0;
-  int seen = 0;
-  int after_point = -1;  // no point yet
-  for (; i < token.size(); ++i) {
-    const std::uint8_t c = token[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10U + (c - '0');
-      significant += digits != 0 ? 1 : 0;
-      ++seen;
-      after_point += after_point >= 0 ? 1 : 0;
-    } else if (c == '.' && after_point < 0) {
-      after_point = 0;
-    } else {
-      return false;
-    }
+  const std::size_t integer_start = i;
+  for (; i < n && is_digit(token[i]); ++i) {
+    digits = digits * 10U + (token[i] - '0');
   }
-  if (seen == 0 || significant > most_plain_digits || after_point > most_plain_decimals) {
+  const std::size_t integer_digits = i - integer_start;
+  std::size_t decimals = 0;
+  if (i < n && token[i] == '.') {
+    const std::size_t fraction_start = ++i;
+    for (; i < n && is_digit(token[i]); ++i) {
+      digits = digits * 10U + (token[i] - '0');
+    }
+    decimals = i - fraction_start;
+  }
+  const std::size_t seen = integer_digits + decimals;
+  if (i != n || seen == 0 || seen > most_exact_digits || digits >= most_plain_digits ||
+      decimals > most_plain_decimals) {
     return false;
   }
   static constexpr std::array<double, most_plain_decimals + 1> powers{
       1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const double magnitude =
-      static_cast<double>(digits) / powers[static_cast<std::size_t>(std::max(after_point, 0))];
+  const double magnitude = static_cast<double>(digits) / powers[decimals];
   value = negative && digits != 0 ? -magnitude : magnitude;
   return true;
 }

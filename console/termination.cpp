@@ -9,13 +9,13 @@
 // statement, so these functions must stay real calls.
 [[gnu::noinline]] void console::end_statement(stream s) {
   using namespace detail;
-  const std::uintptr_t place = place_of(__builtin_extract_return_addr(__builtin_return_address(0)));
+  const void* const after_call = __builtin_extract_return_addr(__builtin_return_address(0));
   poll_interrupt();
   if (s == stream::output && run.out.console && run.pending == 0) {
     flush_output();
   }
   if (run.pending != 0) {
-    active_policy.stop(run.pending, place);
+    active_policy.stop(run.pending, place_of(after_call));
   }
 }
 
