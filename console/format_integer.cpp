@@ -18,10 +18,17 @@ std::size_t format_integer(std::int32_t value, std::array<char, 32>& text) {
     ++length;
   }
   std::size_t k = length;
-  do {
-    text[--k] = static_cast<char>('0' + magnitude % 10U);
-    magnitude /= 10U;
-  } while (magnitude != 0);
+  for (; magnitude >= 100U; magnitude /= 100U) {
+    const std::size_t pair = 2U * (magnitude % 100U);
+    text[--k] = digit_pairs[pair + 1];
+    text[--k] = digit_pairs[pair];
+  }
+  if (magnitude >= 10U) {
+    text[--k] = digit_pairs[2U * magnitude + 1];
+    text[--k] = digit_pairs[2U * magnitude];
+  } else {
+    text[--k] = static_cast<char>('0' + magnitude);
+  }
   return length;
 }
 

@@ -286,16 +286,31 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
   // units, and "0"s up to one before the point; the point before the last d.
   std::array<char, longest_text> whole;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::size_t start = whole.size();
-  for (int p = 0; p <= d || units != 0 || p < zeros; ++p) {  // p: place from the last digit
+  int p = 0;  // place counted from the last digit
+  for (; p < zeros; ++p) {
     if (p == d && d > 0) {
       whole[--start] = '.';
     }
-    char c = '0';
-    if (p >= zeros) {
-      c = static_cast<char>('0' + units % 10U);
+    whole[--start] = '0';
+  }
+  // Two digits at a time while no point falls between them.
+  for (; units >= 100U || p <= d; ++p) {
+    if (p == d && d > 0) {
+      whole[--start] = '.';
+    }
+    if (p + 1 != d && units >= 10U) {
+      const std::size_t pair = 2U * (units % 100U);
+      whole[--start] = digit_pairs[pair + 1];
+      whole[--start] = digit_pairs[pair];
+      units /= 100U;
+      ++p;
+    } else {
+      whole[--start] = static_cast<char>('0' + units % 10U);
       units /= 10U;
     }
-    whole[--start] = c;
+  }
+  for (; units != 0; units /= 10U, ++p) {
+    whole[--start] = static_cast<char>('0' + units % 10U);
   }
   if (value < 0) {
     whole[--start] = '-';

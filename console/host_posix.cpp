@@ -20,7 +20,9 @@ extern "C" void on_interrupt(int /*signal*/) { interrupt_flag = 1; }
 
 int descriptor(channel c) { return static_cast<int>(c); }
 
-bool interrupted() { return catching && interrupt_flag != 0; }
+// The flag is only ever set by the handler, which is installed only while
+// the interruption is caught.
+bool interrupted() { return interrupt_flag != 0; }
 
 }  // namespace
 

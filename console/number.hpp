@@ -47,6 +47,16 @@ real_result parse_real16(std::span<const std::uint8_t> token);
 //   "1e", "-", "abc" -> not_a_number
 real_result parse_real32(std::span<const std::uint8_t> token);
 
+// The two decimal digits of every number below 100: "00", "01", ... "99".
+inline constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t k = 0; k < 100; ++k) {
+    pairs[2 * k] = static_cast<char>('0' + k / 10);
+    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
+
 // Decimal digits of `value`, a "-" before a negative one; returns the length.
 //   0 -> "0"    -2147483648 -> "-2147483648"
 std::size_t format_integer(std::int32_t value, std::array<char, 32>& text);

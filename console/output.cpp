@@ -48,7 +48,7 @@ drain_result drain(bool through_interrupts) {
 
 // Copies n bytes; a short copy is a few moves of fixed size (which overlap
 // where n is not their sum), cheaper than a call for the texts of one write.
-void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {

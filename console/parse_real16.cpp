@@ -18,7 +18,6 @@ bool read_plain(std::span<const std::uint8_t> token, double& value) {
   constexpr std::uint64_t most_plain_digits = 1000000000000000ULL;  // below 10^15: 15 digits
   constexpr std::size_t most_plain_decimals = 22;
   constexpr std::size_t most_exact_digits = 19;  // any 19 digits fit 64 bits
-  const auto is_digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
   const std::size_t n = token.size();
   std::size_t i = 0;
   const bool negative = n > 0 && token[0] == '-';
@@ -26,17 +25,24 @@ bool read_plain(std::span<const std::uint8_t> token, double& value) {
     ++i;
   }
   std::uint64_t digits = 0;
+  // The digits from position i on, into `digits`; where they end.
+  const auto take_digits = [&](std::size_t from) {
+    for (; from < n; ++from) {
+      const unsigned d = token[from] - unsigned{'0'};  // above 9 for any other byte
+      if (d > 9U) {
+        break;
+      }
+      digits = digits * 10U + d;
+    }
+    return from;
+  };
   const std::size_t integer_start = i;
-  for (; i < n && is_digit(token[i]); ++i) {
-    digits = digits * 10U + (token[i] - '0');
-  }
+  i = take_digits(i);
   const std::size_t integer_digits = i - integer_start;
   std::size_t decimals = 0;
   if (i < n && token[i] == '.') {
-    const std::size_t fraction_start = ++i;
-    for (; i < n && is_digit(token[i]); ++i) {
-      digits = digits * 10U + (token[i] - '0');
-    }
+    const std::size_t fraction_start = i + 1;
+    i = take_digits(fraction_start);
     decimals = i - fraction_start;
   }
   const std::size_t seen = integer_digits + decimals;
