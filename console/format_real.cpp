@@ -230,6 +230,28 @@ std::uint64_t cut_digits(std::uint64_t v, int k) {
   }
 }
 
+// 10^(11-d): below it a value has at most 11 digits up to its d-th decimal.
+constexpr std::array<double, most_decimals + 1> powers_of_ten_below_shown{
+    1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
+
+// floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
+// exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
+std::uint64_t floor_scaled_up(double magnitude, int k) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
+  int shift = 1074;  // subnormal: no implicit leading bit
+  if (stored_exponent != 0) {
+    m |= std::uint64_t{1} << 52U;
+    shift = 1075 - stored_exponent;
+  }
+  if (shift >= 128) {
+    return 0;  // below 2^-75: nothing reaches the twelfth decimal
+  }
+  const wide scaled = static_cast<wide>(m) * powers_of_ten[static_cast<std::size_t>(k)];
+  return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
+}
+
 class text_builder {
 public:
   explicit text_builder(std::array<char, 64>& text) : text_(text) {}
@@ -266,21 +288,27 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
     return out.length();
   }
   const int d = std::clamp(decimals, 0, most_decimals);
-  leading_digits lead{0, 0};
-  if (value != 0.0) {
-    lead = first_digits(std::fabs(value));
-  }
   // The shown value is units / 10^d: the first `kept` digits, rounded half
   // away from zero on the digit after them, then as many zeros as the places
   // beyond the 11 shown digits take.
-  const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
-  const int kept = std::min(places, most_shown);
   std::uint64_t units = 0;
-  if (kept >= 0) {
-    const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
+  int zeros = 0;
+  const double magnitude = std::fabs(value);
+  if (magnitude < powers_of_ten_below_shown[static_cast<std::size_t>(d)]) {
+    // No more places than shown digits: the first kept + 1 digits of the 12
+    // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
+    const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
     units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
+  } else {
+    const leading_digits lead = first_digits(magnitude);
+    const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
+    const int kept = std::min(places, most_shown);
+    if (kept >= 0) {
+      const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
+      units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
+    }
+    zeros = std::max(places - std::max(kept, 0), 0);
   }
-  const int zeros = std::max(places - std::max(kept, 0), 0);
 
   // The text from its end: the zeros after the shown digits, the digits of
   // units, and "0"s up to one before the point; the point before the last d.
