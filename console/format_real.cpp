@@ -304,7 +304,8 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
     const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
     const int kept = std::min(places, most_shown);
     if (kept >= 0) {
-      const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
+      const std::uint64_t head =
+          cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
       units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
     }
     zeros = std::max(places - std::max(kept, 0), 0);

@@ -6,6 +6,7 @@
 #include "host.hpp"
 #include "number.hpp"
 #include "policy.hpp"
+#include "real_digits.hpp"
 
 #include <console/console>
 
@@ -152,6 +153,31 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
   return run.pending == 0;
 }
 
+// A plain real (see scan_plain) that lies, with the blanks before it, wholly
+// in the buffer, and ends there: taken with one look at each byte. Anything
+// else leaves the input as it was for the full way, which reads it alike.
+bool take_plain_real(double& value) {
+  input_state& in = run.in;
+  const std::uint8_t* const bytes = in.block.data();
+  const std::uint8_t* const last = bytes + in.length;
+  const std::uint8_t* p = bytes + in.position;
+  while (p != last && *p <= blank && *p != end_mark) {
+    ++p;
+  }
+  if (p == last || *p == end_mark) {
+    return false;
+  }
+  const real_digits::plain_real r = real_digits::scan_plain(p, last);
+  if (!r.valid || r.end == last || *r.end > blank) {
+    return false;
+  }
+  in.position = static_cast<std::size_t>(r.end - bytes);
+  in.after_cr = false;
+  in.lone_lf_cr = false;
+  value = r.value;
+  return true;
+}
+
 }  // namespace
 }  // namespace console::detail
 
@@ -179,6 +205,9 @@ double console::read_real() {
   poll_interrupt();
   if (run.pending != 0) {
     return 0;
+  }
+  if (double value = 0; take_plain_real(value)) {
+    return value;
   }
   token t;
   std::span<const std::uint8_t> chars;

@@ -1,6 +1,4 @@
 // The real syntax of number tokens, 16-bit variant.
-#include <array>
-
 #include "number.hpp"
 #include "real_digits.hpp"
 
@@ -8,61 +6,10 @@ namespace console::detail {
 
 using namespace real_digits;
 
-namespace {
-
-// Most typed reals are a sign, up to 15 significant digits and at most 22
-// after the point, with no exponent: their digits and the power of ten are
-// exact doubles, so one division is the correctly rounded value, and such a
-// value lies well within the real's range. Any other token takes the full way.
-bool read_plain(std::span<const std::uint8_t> token, double& value) {
-  constexpr std::uint64_t most_plain_digits = 1000000000000000ULL;  // below 10^15: 15 digits
-  constexpr std::size_t most_plain_decimals = 22;
-  constexpr std::size_t most_exact_digits = 19;  // any 19 digits fit 64 bits
-  const std::size_t n = token.size();
-  std::size_t i = 0;
-  const bool negative = n > 0 && token[0] == '-';
-  if (n > 0 && (token[0] == '-' || token[0] == '+')) {
-    ++i;
-  }
-  std::uint64_t digits = 0;
-  // The digits from position i on, into `digits`; where they end.
-  const auto take_digits = [&](std::size_t from) {
-    for (; from < n; ++from) {
-      const unsigned d = token[from] - unsigned{'0'};  // above 9 for any other byte
-      if (d > 9U) {
-        break;
-      }
-      digits = digits * 10U + d;
-    }
-    return from;
-  };
-  const std::size_t integer_start = i;
-  i = take_digits(i);
-  const std::size_t integer_digits = i - integer_start;
-  std::size_t decimals = 0;
-  if (i < n && token[i] == '.') {
-    const std::size_t fraction_start = i + 1;
-    i = take_digits(fraction_start);
-    decimals = i - fraction_start;
-  }
-  const std::size_t seen = integer_digits + decimals;
-  if (i != n || seen == 0 || seen > most_exact_digits || digits >= most_plain_digits ||
-      decimals > most_plain_decimals) {
-    return false;
-  }
-  static constexpr std::array<double, most_plain_decimals + 1> powers{
-      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const double magnitude = static_cast<double>(digits) / powers[decimals];
-  value = negative && digits != 0 ? -magnitude : magnitude;
-  return true;
-}
-
-}  // namespace
-
 real_result parse_real16(std::span<const std::uint8_t> token) {
-  if (double value = 0; read_plain(token, value)) {
-    return {value, parse_error::none};
+  if (const plain_real p = scan_plain(token.data(), token.data() + token.size());
+      p.valid && p.end == token.data() + token.size()) {
+    return {p.value, parse_error::none};
   }
   std::size_t i = 0;
   bool negative = false;

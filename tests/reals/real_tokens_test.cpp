@@ -236,6 +236,42 @@ TEST(RealReads, BlanksAndLineEndsBeforeTheTokenAndTheEndOfInput) {
   EXPECT_EQ(console::pending_error(), 0U);
 }
 
+// Plain reals and others, with every position of the block boundary from
+// inside the blanks before the first to past the last: each reads as if the
+// input had come in one piece, and what follows is left where it was.
+TEST(RealReads, RealsAndBlanksSplitAcrossBlocksReadAsInOne) {
+  for (std::size_t pad = 100; pad <= 128; ++pad) {
+    scripted::begin(std::string(pad, ' ') +
+                    "-12.50 7 1.5E2\r\n\n 0.000001 -0 12345678901234567\r\nrest");
+    EXPECT_EQ(console::read_real(), -12.5) << pad;
+    EXPECT_EQ(console::read_real(), 7) << pad;
+    EXPECT_EQ(console::read_real(), 150) << pad;
+    EXPECT_EQ(console::read_real(), 1e-6) << pad;
+    const double zero = console::read_real();
+    EXPECT_EQ(zero, 0) << pad;
+    EXPECT_FALSE(std::signbit(zero)) << pad;
+    EXPECT_EQ(console::read_real(), 12345678901234567.0) << pad;
+    EXPECT_EQ(console::pending_error(), 0U) << pad;
+    console::skip_line();
+    EXPECT_EQ(std::string(console::read_text(255).view()), "rest") << pad;
+  }
+}
+
+// A token that begins as a plain real but goes on is read as a whole: an
+// exponent makes it another real, any other byte makes it no number at all.
+TEST(RealReads, TokenThatGoesOnAfterAPlainRealIsReadWhole) {
+  scripted::begin("2.5e1 3.25 2.5x 9\r\n");
+  EXPECT_EQ(console::read_real(), 25);
+  EXPECT_EQ(console::read_real(), 3.25);
+  EXPECT_EQ(console::read_real(), 0);
+  EXPECT_EQ(console::pending_error(), 106U);
+  EXPECT_EQ(console::read_real(), 0);  // the statement's later reads do nothing
+
+  scripted::begin("1.5.5 9\r\n");
+  EXPECT_EQ(console::read_real(), 0);
+  EXPECT_EQ(console::pending_error(), 106U);
+}
+
 TEST(RealReads, BadTokenStopsTheStatementWith106) {
   scripted::begin("1,5 2\r\n");
   EXPECT_EQ(console::read_real(), 0);
