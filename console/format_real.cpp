@@ -313,7 +313,7 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
 
   // The text from its end: the zeros after the shown digits, the digits of
   // units, and "0"s up to one before the point; the point before the last d.
-  std::array<char, longest_text> whole;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<char, longest_text> whole;  // filled from its end
   std::size_t start = whole.size();
   int p = 0;  // place counted from the last digit
   for (; p < zeros; ++p) {

@@ -157,7 +157,7 @@ void console::write_char(char c, std::int32_t width) {
 
 void console::write_integer(std::int32_t value, std::int32_t width) {
   if (detail::may_write()) {
-    std::array<char, 32> text{};
+    std::array<char, 32> text;  // filled by the formatting
     const std::size_t length = detail::format_integer(value, text);
     detail::put_field(text.data(), length, width);
   }
@@ -165,7 +165,7 @@ void console::write_integer(std::int32_t value, std::int32_t width) {
 
 void console::write_real(double value, std::int32_t width, std::int32_t decimals) {
   if (detail::may_write()) {
-    std::array<char, 64> text{};
+    std::array<char, 64> text;  // filled by the formatting
     const std::size_t length = detail::format_real(value, decimals, text);
     detail::put_field(text.data(), length, width);
   }
