@@ -19,13 +19,14 @@ std::size_t format_integer(std::int32_t value, std::array<char, 32>& text) {
   }
   std::size_t k = length;
   for (; magnitude >= 100U; magnitude /= 100U) {
-    const std::size_t pair = 2U * (magnitude % 100U);
+    const std::size_t pair = 2U * std::size_t{magnitude % 100U};
     text[--k] = digit_pairs[pair + 1];
     text[--k] = digit_pairs[pair];
   }
   if (magnitude >= 10U) {
-    text[--k] = digit_pairs[2U * magnitude + 1];
-    text[--k] = digit_pairs[2U * magnitude];
+    const std::size_t pair = 2U * std::size_t{magnitude};
+    text[--k] = digit_pairs[pair + 1];
+    text[--k] = digit_pairs[pair];
   } else {
     text[--k] = static_cast<char>('0' + magnitude);
   }

@@ -22,7 +22,10 @@ clang-format --dry-run --Werror "${sources[@]}"
 
 echo "clang-tidy: the sources of build/compile_commands.json"
 test -f build/compile_commands.json
+# The programs' link-time optimisation flags are g++'s; clang-tidy's clang
+# knows no -fno-fat-lto-objects and is told to let it pass.
 run-clang-tidy -quiet -p build -j "$(( $(nproc) < 4 ? $(nproc) : 4 ))" \
+  -extra-arg=-Wno-ignored-optimization-argument \
   "$(pwd)/(console|programs|examples|tests)/" > build/clang-tidy.log 2>&1 || {
   sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E -A3 'warning:|error:' || true
   echo "clang-tidy found warnings (the whole log: build/clang-tidy.log)"
