@@ -75,7 +75,12 @@ class Bounded:
 
     def test_a_gigabyte_takes_the_memory_of_a_kilobyte(self):
         expected = FEEDS[self.NAME][3]
-        small_out, small_code, small_rss, _ = feed(self.NAME, KILOBYTE)
+        # The kernel's count of a process's resident pages can lag behind for
+        # a run as short as the kilobyte's (it once read 584 KiB where the same
+        # run reads 720 KiB): the kilobyte's peak is the largest of a few runs.
+        small_runs = [feed(self.NAME, KILOBYTE) for _ in range(3)]
+        small_out, small_code = small_runs[0][:2]
+        small_rss = max(run[2] for run in small_runs)
         big_out, big_code, big_rss, seconds = feed(self.NAME, GIGABYTE)
         print(f"{self.NAME}: peak resident set {small_rss} KiB on 1 KiB, {big_rss} KiB on 1 GiB "
               f"({seconds:.1f} s)", flush=True)
