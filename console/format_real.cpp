@@ -156,6 +156,22 @@ constexpr std::array<wide, 39> powers_of_ten = [] {
   return p;
 }();
 
+// A finite non-negative double as m * 2^e exactly, m of at most 53 bits.
+struct binary_value {
+  std::uint64_t m;
+  int e;
+};
+
+binary_value binary_parts(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1U);
+  if (stored_exponent == 0) {
+    return {fraction, -1074};  // subnormal: no implicit leading bit
+  }
+  return {fraction | (std::uint64_t{1} << 52U), stored_exponent - 1075};
+}
+
 // floor(m * 2^e / 10^s) in 128 bits, where that is enough: m * 10^-s fits
 // for s >= -22, a shift right by less than 128 bits is exact, and a shift left
 // keeps m * 2^e below 2^128 when the magnitude is below 2^128.
@@ -176,14 +192,7 @@ std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
 // The first 12 significant digits of a positive finite magnitude, cut (not
 // rounded) after the twelfth, from its exact binary value.
 leading_digits first_digits(double magnitude) {
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  const auto stored_exponent = static_cast<int>(bits >> 52U);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
-  int e = -1074;  // subnormal: no implicit leading bit
-  if (stored_exponent != 0) {
-    m |= std::uint64_t{1} << 52U;
-    e = stored_exponent - 1075;
-  }
+  const auto [m, e] = binary_parts(magnitude);
   // magnitude = m * 2^e exactly, and 2^top_bit <= magnitude < 2^(top_bit+1).
   // The estimate of floor(log10 magnitude) is never above it and at most two
   // below: 1233/4096 lies just below log10 2 and 1234/4096 just above.
@@ -237,14 +246,8 @@ constexpr std::array<double, most_decimals + 1> powers_of_ten_below_shown{
 // floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
 // exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
 std::uint64_t floor_scaled_up(double magnitude, int k) {
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  const auto stored_exponent = static_cast<int>(bits >> 52U);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
-  int shift = 1074;  // subnormal: no implicit leading bit
-  if (stored_exponent != 0) {
-    m |= std::uint64_t{1} << 52U;
-    shift = 1075 - stored_exponent;
-  }
+  const auto [m, e] = binary_parts(magnitude);
+  const int shift = -e;
   if (shift >= 128) {
     return 0;  // below 2^-75: nothing reaches the twelfth decimal
   }

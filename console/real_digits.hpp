@@ -97,6 +97,11 @@ inline int compare(std::string_view digits, int position, std::string_view limit
   return 0;
 }
 
+// The powers of ten that are exact doubles: 10^0 to 10^22.
+inline constexpr std::array<double, 23> exact_powers_of_ten{
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Most typed reals are plain: a sign, up to 15 significant digits and at most
 // 22 after the point, with no exponent. Their digits and the power of ten are
 // exact doubles, so one division is the correctly rounded value, and such a
@@ -117,6 +122,7 @@ struct plain_real {
 inline plain_real scan_plain(const std::uint8_t* first, const std::uint8_t* last) {
   constexpr std::uint64_t most_plain_digits = 1000000000000000ULL;  // below 10^15: 15 digits
   constexpr std::ptrdiff_t most_plain_decimals = 22;
+  static_assert(most_plain_decimals < std::ssize(exact_powers_of_ten));
   constexpr std::ptrdiff_t most_exact_digits = 19;  // any 19 digits fit 64 bits
   const std::uint8_t* p = first;
   const bool negative = p != last && *p == '-';
@@ -148,10 +154,8 @@ inline plain_real scan_plain(const std::uint8_t* first, const std::uint8_t* last
       decimals > most_plain_decimals) {
     return {p, 0.0, false};
   }
-  static constexpr std::array<double, most_plain_decimals + 1> powers{
-      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const double magnitude = static_cast<double>(digits) / powers[static_cast<std::size_t>(decimals)];
+  const double magnitude =
+      static_cast<double>(digits) / exact_powers_of_ten[static_cast<std::size_t>(decimals)];
   return {p, negative && digits != 0 ? -magnitude : magnitude, true};
 }
 
@@ -164,16 +168,13 @@ inline double value_of(const mantissa& m, long scale) {
   // or division by the power of ten is the correctly rounded value; this is
   // how most typed reals are read.
   if (m.count <= 15 && scale >= -22 && scale <= 22) {
-    static constexpr std::array<double, 23> powers{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     std::uint64_t digits = 0;
     for (std::size_t k = 0; k < m.count; ++k) {
       digits = digits * 10 + static_cast<std::uint64_t>(m.digits[k] - '0');
     }
     const auto exact = static_cast<double>(digits);
-    return scale < 0 ? exact / powers[static_cast<std::size_t>(-scale)]
-                     : exact * powers[static_cast<std::size_t>(scale)];
+    return scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
+                     : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
   }
   std::array<char, most_digits + 16> text{};
   std::copy_n(m.digits.data(), m.count, text.data());
