@@ -1,5 +1,6 @@
 // rowsort: reads the sizes N and M and an N x M matrix of reals, prints the
 // matrix with every row sorted ascending, then waits for one more line.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -22,14 +23,33 @@ double& at(std::int16_t row, std::int16_t column) {
   return a[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
+// The smallest of a[r][c] to a[r][c + 7], each pair compared apart from the
+// others.
+double lesser(double x, double y) { return y < x ? y : x; }
+
+double least_of_eight(std::int16_t r, std::int16_t c) {
+  const double* x = &at(r, c);
+  return lesser(lesser(lesser(x[0], x[1]), lesser(x[2], x[3])),
+                lesser(lesser(x[4], x[5]), lesser(x[6], x[7])));
+}
+
 // The column of the leftmost smallest element among a[r][f] to a[r][M]; f
-// itself when f is M or greater.
+// itself when f is M or greater. Comparing one element after another, each
+// comparison waits for the one before it; so a long row is taken eight columns
+// at a time (the last eight overlapping those before when the count does not
+// divide by eight): the first group whose smallest is below every element
+// before it holds the leftmost smallest, and that group gives its column.
+// Every element is a finite real, so "equal" finds the same column as
+// "not smaller", a -0 and a 0 included.
 std::int16_t min_index(std::int16_t r, std::int16_t f) {
   std::int16_t best = f;
   const std::int16_t last = M;
-  if (f < last) {
-    // a[r][best], kept at hand rather than looked up at every comparison.
-    double smallest = at(r, best);
+  if (f >= last) {
+    return best;
+  }
+  // a[r][best], kept at hand rather than looked up at every comparison.
+  double smallest = at(r, best);
+  if (last - f < 8) {
     for (auto c = static_cast<std::int16_t>(f + 1);; ++c) {
       if (at(r, c) < smallest) [[unlikely]] {
         best = c;
@@ -39,8 +59,27 @@ std::int16_t min_index(std::int16_t r, std::int16_t f) {
         break;
       }
     }
+    return best;
   }
-  return best;
+  const auto final_group = static_cast<std::int16_t>(last - 7);
+  for (auto c = static_cast<std::int16_t>(f + 1);; c = static_cast<std::int16_t>(c + 8)) {
+    c = std::min(c, final_group);
+    const double least = least_of_eight(r, c);
+    const bool lower = least < smallest;
+    best = lower ? c : best;
+    smallest = lower ? least : smallest;
+    if (c == final_group) {
+      break;
+    }
+  }
+  if (best == f) {
+    return best;
+  }
+  auto column = static_cast<std::int16_t>(best + 7);
+  for (auto c = static_cast<std::int16_t>(best + 6); c >= best; --c) {
+    column = at(r, c) == smallest ? c : column;
+  }
+  return column;
 }
 
 }  // namespace

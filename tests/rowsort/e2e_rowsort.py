@@ -134,6 +134,24 @@ class Sorting(unittest.TestCase):
         expected = FIRST + prompts(n, m) + b"".join(row(*[b"%.2f" % (v / 100) for v in sorted(r)]) for r in values)
         self.assertEqual(run("rowsort", stdin).out, expected)
 
+    def test_rows_of_every_length_with_ties_and_the_smallest_anywhere(self):
+        # Long rows are searched a group of columns at a time, the last group
+        # overlapping the one before: every row length up to 26 meets every
+        # overlap, with the smallest first, last, repeated or unique.
+        rng = random.Random(26)
+        for m in range(1, 27):
+            with self.subTest(m=m):
+                rows = [list(range(m, 0, -1)), list(range(1, m + 1)), [2] * m]
+                rows += [[rng.randrange(-3, 4) for _ in range(m)] for _ in range(6)]
+                rows += [[9] * p + [-5] + [9] * (m - p - 1) for p in range(m)]
+                rows += [[9] * p + [-5, -5] + [9] * (m - p - 2) for p in range(m - 1)]
+                stdin = b"%d %d\r\n" % (len(rows), m) + b"".join(
+                    b" ".join(b"%d" % v for v in r) + b"\r\n" for r in rows) + b"\r\n"
+                expected = FIRST + prompts(len(rows), m) + b"".join(
+                    row(*[b"%.2f" % v for v in sorted(r)]) for r in rows)
+                r = run("rowsort", stdin)
+                self.assertEqual((r.out, r.code), (expected, 0))
+
     def test_numbers_after_the_last_element_are_dropped(self):
         r = run("rowsort", b"1 2\r\n3 1 99 x\r\n")
         self.assertEqual((r.out, r.code), (FIRST + prompts(1, 2) + row(b"1.00", b"3.00"), 0))
