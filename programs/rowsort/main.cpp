@@ -23,11 +23,16 @@ double& at(std::int16_t row, std::int16_t column) {
   return a[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-// The smallest of a[r][c] to a[r][c + 7], each pair compared apart from the
-// others.
+// The smaller of x and y, x when they are equal. (std::min returns a
+// reference, and the compiler made a branch of one of its minima here.)
 double lesser(double x, double y) { return y < x ? y : x; }
 
-double least_of_eight(std::int16_t r, std::int16_t c) {
+// Columns that min_index compares at once.
+constexpr std::int16_t group = 8;
+
+// The smallest of a[r][c] to a[r][c + 7], each pair compared apart from the
+// others.
+double least_of_group(std::int16_t r, std::int16_t c) {
   const double* x = &at(r, c);
   return lesser(lesser(lesser(x[0], x[1]), lesser(x[2], x[3])),
                 lesser(lesser(x[4], x[5]), lesser(x[6], x[7])));
@@ -49,7 +54,7 @@ std::int16_t min_index(std::int16_t r, std::int16_t f) {
   }
   // a[r][best], kept at hand rather than looked up at every comparison.
   double smallest = at(r, best);
-  if (last - f < 8) {
+  if (last - f < group) {
     for (auto c = static_cast<std::int16_t>(f + 1);; ++c) {
       if (at(r, c) < smallest) [[unlikely]] {
         best = c;
@@ -61,10 +66,10 @@ std::int16_t min_index(std::int16_t r, std::int16_t f) {
     }
     return best;
   }
-  const auto final_group = static_cast<std::int16_t>(last - 7);
-  for (auto c = static_cast<std::int16_t>(f + 1);; c = static_cast<std::int16_t>(c + 8)) {
+  const auto final_group = static_cast<std::int16_t>(last - (group - 1));
+  for (auto c = static_cast<std::int16_t>(f + 1);; c = static_cast<std::int16_t>(c + group)) {
     c = std::min(c, final_group);
-    const double least = least_of_eight(r, c);
+    const double least = least_of_group(r, c);
     const bool lower = least < smallest;
     best = lower ? c : best;
     smallest = lower ? least : smallest;
@@ -75,8 +80,8 @@ std::int16_t min_index(std::int16_t r, std::int16_t f) {
   if (best == f) {
     return best;
   }
-  auto column = static_cast<std::int16_t>(best + 7);
-  for (auto c = static_cast<std::int16_t>(best + 6); c >= best; --c) {
+  auto column = static_cast<std::int16_t>(best + (group - 1));
+  for (auto c = static_cast<std::int16_t>(best + (group - 2)); c >= best; --c) {
     column = at(r, c) == smallest ? c : column;
   }
   return column;
