@@ -1,0 +1,77 @@
+# What configuring needs beyond CMake itself, each thing with the Debian
+# package that brings it. A fresh machine lacking one of them should hear, in
+# one line, which package to install, not meet a backtrace of the first
+# find_package or compiler test that fails. The top-level CMakeLists.txt says
+# that line; these functions only find what is missing.
+#
+# The packages named here are those of .ci/packages.d/ (the README's
+# apt-get lines), so that the message and the README agree.
+
+# Appends `package` to the list `out` when none of the programs `names` is found.
+# The result is cached in `var`, where later find_program calls find it.
+macro(console_need_program out var package)
+  find_program(${var} NAMES ${ARGN})
+  if(NOT ${var})
+    list(APPEND ${out} ${package})
+  endif()
+endmacro()
+
+# Before project(): the build tool of the generator and a C++ compiler. CMake's
+# own messages for these name no package.
+function(console_missing_to_build out)
+  set(missing "")
+  if(NOT CMAKE_MAKE_PROGRAM)
+    if(CMAKE_GENERATOR MATCHES "^Ninja")
+      console_need_program(missing console_ninja ninja-build ninja-build ninja)
+    elseif(CMAKE_GENERATOR STREQUAL "Unix Makefiles")
+      console_need_program(missing console_make make gmake make)
+    endif()
+  endif()
+  if(NOT DEFINED CMAKE_CXX_COMPILER AND NOT DEFINED ENV{CXX})
+    console_need_program(missing console_cxx g++ c++ g++ clang++)
+  endif()
+  set(${out} ${missing} PARENT_SCOPE)
+endfunction()
+
+# After project(), when the tests are on: everything the test command uses.
+function(console_missing_to_test out)
+  set(missing "")
+  # The library tests and the micro-benchmarks.
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    list(APPEND missing libgtest-dev)
+  endif()
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    list(APPEND missing libbenchmark-dev)
+  endif()
+  # The end-to-end drivers, the manual page check, the consumer test.
+  find_package(Python3 QUIET COMPONENTS Interpreter)
+  if(NOT Python3_Interpreter_FOUND)
+    list(APPEND missing python3)
+  endif()
+  # The floors of bench/run: a C program linked statically.
+  console_need_program(missing console_cc gcc gcc cc)
+  find_file(CONSOLE_STATIC_LIBC libc.a PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib NO_DEFAULT_PATH)
+  if(NOT CONSOLE_STATIC_LIBC)
+    list(APPEND missing libc6-dev)
+  endif()
+  console_need_program(missing CONSOLE_ADDR2LINE binutils addr2line)
+  console_need_program(missing CONSOLE_GROFF groff-base groff)
+  console_need_program(missing CONSOLE_PKG_CONFIG pkgconf pkg-config pkgconf)
+  console_need_program(missing CONSOLE_VALGRIND valgrind valgrind)
+  console_need_program(missing CONSOLE_TIME time time)
+  console_need_program(missing CONSOLE_SETARCH util-linux setarch)
+  # The library is also compiled with clang, which the fuzz build uses.
+  console_need_program(missing CLANGXX clang clang++)
+  set(${out} ${missing} PARENT_SCOPE)
+endfunction()
+
+# The one line that stops configuring: "<what>, install: apt-get install ..."
+# and a hint after it. It begins with a blank, which keeps CMake from folding
+# it over several lines.
+function(console_missing_message out missing what hint)
+  list(REMOVE_DUPLICATES missing)
+  list(JOIN missing " " packages)
+  set(${out} " ${what}, install: apt-get install ${packages}${hint}" PARENT_SCOPE)
+endfunction()
