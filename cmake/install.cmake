@@ -4,6 +4,37 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The library's folder: Debian's multiarch folder (lib/x86_64-linux-gnu) where
+# the compiler names one, so that a cross build's pkg-config finds the right
+# variant; find_package and pkg-config search it by themselves.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(console_libdir_default lib/${CMAKE_LIBRARY_ARCHITECTURE})
+else()
+  set(console_libdir_default ${CMAKE_INSTALL_LIBDIR})
+endif()
+set(CONSOLE_INSTALL_LIBDIR ${console_libdir_default} CACHE STRING
+  "Where the console library, its CMake package and pkg-config files go, below the prefix")
+
+# console_gzip(TARGET IN OUT): OUT is IN compressed by gzip -9n (the same bytes
+# on every build), made by every build.
+function(console_gzip target in out)
+  add_custom_command(OUTPUT ${out}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${in} ${out}
+    DEPENDS ${in} VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()
+
+# Manual pages are installed gzipped, as man reads them and Debian's policy
+# asks.
+function(console_install_manual_page page component)
+  string(REGEX MATCH "[0-9]$" section ${page})
+  string(REPLACE "." "_" target console_manual_page_${page})
+  console_gzip(${target} ${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+    COMPONENT ${component})
+endfunction()
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+
 # --- the programs ---------------------------------------------------------
 
 # Every program that programs/CMakeLists.txt built, each with its manual page.
@@ -16,7 +47,7 @@ foreach(name ${console_program_targets})
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   if(EXISTS ${PROJECT_SOURCE_DIR}/man/${name}.1)
-    install(FILES ${PROJECT_SOURCE_DIR}/man/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+    console_install_manual_page(${name}.1 programs)
   else()
     message(AUTHOR_WARNING "program ${name} has no manual page man/${name}.1")
   endif()
@@ -25,10 +56,10 @@ endforeach()
 
 # --- the library ----------------------------------------------------------
 
-set(console_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/console)
+set(console_package_dir ${CONSOLE_INSTALL_LIBDIR}/cmake/console)
 
 install(TARGETS console16 console32 EXPORT console-targets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+  ARCHIVE DESTINATION ${CONSOLE_INSTALL_LIBDIR} COMPONENT library
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/console/console
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console COMPONENT library)
@@ -47,7 +78,7 @@ install(FILES
 
 # One pkg-config file per variant. It finds the prefix from its own place, so
 # an installed tree may be moved or unpacked anywhere.
-set(console_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(console_pc_dir ${CONSOLE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH console_pc_to_prefix /${console_pc_dir} /)
 string(REGEX REPLACE "/$" "" console_pc_to_prefix "${console_pc_to_prefix}")
 foreach(bits 16 32)
@@ -58,7 +89,7 @@ endforeach()
 
 # The guide and its example program, under the package's name.
 set(console_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/console-programs)
-install(FILES ${PROJECT_SOURCE_DIR}/man/console.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT library)
+console_install_manual_page(console.3 library)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/console.md DESTINATION ${console_doc_dir} COMPONENT library)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/greeting.cpp ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt
   DESTINATION ${console_doc_dir}/examples COMPONENT library)
@@ -80,7 +111,7 @@ if(CONSOLE_TESTS)
     add_test(NAME install.${case}
       COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/examples/consumer_test.py
               --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
-              --libdir ${CMAKE_INSTALL_LIBDIR} --generator ${CMAKE_GENERATOR}
+              --libdir ${CONSOLE_INSTALL_LIBDIR} --generator ${CMAKE_GENERATOR}
               --cxx ${CMAKE_CXX_COMPILER} --pkg-config ${CONSOLE_PKG_CONFIG}
               --addr2line ${CONSOLE_ADDR2LINE} --cmake ${CMAKE_COMMAND} --version ${PROJECT_VERSION}
               --programs ${console_installed_programs} -- ${case})
@@ -107,9 +138,53 @@ Also the console library they link, for writing new programs of the same kind:
 its header, its 16-bit and 32-bit variants as static libraries, a CMake package
 (find_package(console)) and pkg-config files (console16, console32), with the
 manual page console(3) and a guide with an example program.")
+
+# What a user may do with all of it: the license, as a machine-readable
+# copyright file in the package's doc folder, where Debian looks for it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE console_license_lines)
+list(POP_FRONT console_license_lines console_license_title)  # "MIT License"
+list(FILTER console_license_lines EXCLUDE REGEX "^Copyright \\(c\\)")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE console_copyright_line REGEX "^Copyright \\(c\\) ")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" CONSOLE_COPYRIGHT "${console_copyright_line}")
+# In the copyright file's form: every line indented, an empty line as " .".
+set(CONSOLE_LICENSE_TEXT "")
+foreach(line IN LISTS console_license_lines)
+  if(line STREQUAL "")
+    string(APPEND CONSOLE_LICENSE_TEXT " .\n")
+  else()
+    string(APPEND CONSOLE_LICENSE_TEXT " ${line}\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "^ \\.\n" "" CONSOLE_LICENSE_TEXT "${CONSOLE_LICENSE_TEXT}")
+string(REGEX REPLACE "\n$" "" CONSOLE_LICENSE_TEXT "${CONSOLE_LICENSE_TEXT}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${PROJECT_BINARY_DIR}/package/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/copyright DESTINATION ${console_doc_dir} COMPONENT programs)
+
+# The Debian package also holds a changelog and an override of one lintian tag
+# with its reason (cmake/debian/lintian-overrides), which only it needs; its
+# programs are stripped, with their debugging information in the package
+# console-programs-dbgsym, under /usr/lib/debug/.build-id/, where addr2line
+# and gdb find it for the installed program. cmake/debian/*-build.cmake put the
+# files in and mend what CPack's debug package lacks.
+set(CPACK_DEBIAN_PACKAGE_NAME ${CPACK_PACKAGE_NAME})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CONSOLE_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/package/changelog.Debian @ONLY)
+console_gzip(console_debian_changelog ${PROJECT_BINARY_DIR}/package/changelog.Debian
+  ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_CONSOLE_DEBIAN_DOC_DIR ${console_doc_dir})
+set(CPACK_CONSOLE_DEBIAN_CHANGELOG ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz)
+set(CPACK_CONSOLE_DEBIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/pre-build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/post-build.cmake)
+
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR "TGZ;DEB")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
-set(CPACK_STRIP_FILES OFF)  # keep the line table, so addr2line can read a report's place
+# Unstripped in the .tar.gz, so addr2line reads a report's place from the
+# program itself; the .deb strips them into its -dbgsym package (above).
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

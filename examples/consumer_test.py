@@ -109,7 +109,7 @@ class InstalledTree(InstalledPrefix):
                 program = self.prefix / "bin" / name
                 self.assertTrue(os.access(program, os.X_OK))
                 self.assertTrue(filecmp.cmp(program, Path(ARGS.build) / "bin" / name, shallow=False))
-                self.assertTrue((self.prefix / "share/man/man1" / f"{name}.1").is_file())
+                self.assertTrue((self.prefix / "share/man/man1" / f"{name}.1.gz").is_file())
 
     def test_library_header_variants_and_package_files(self):
         libdir = self.prefix / ARGS.libdir
@@ -122,7 +122,7 @@ class InstalledTree(InstalledPrefix):
                      "cmake/console/console-targets.cmake", "pkgconfig/console16.pc", "pkgconfig/console32.pc"]:
             with self.subTest(path=path):
                 self.assertTrue((libdir / path).is_file())
-        for path in ["share/man/man3/console.3", DOC_DIR / "console.md",
+        for path in ["share/man/man3/console.3.gz", DOC_DIR / "console.md", DOC_DIR / "copyright",
                      DOC_DIR / "examples/greeting.cpp", DOC_DIR / "examples/CMakeLists.txt"]:
             with self.subTest(path=path):
                 self.assertTrue((self.prefix / path).is_file())

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The packages: makes the .tar.gz and the .deb from the ci build, looks into
-# the .deb, installs it on this machine with dpkg, runs a program from the
-# installed path, and removes the package again.
+# The packages: makes the .tar.gz and the .deb (with its -dbgsym) from the ci
+# build, looks into the .deb, checks both Debian packages with lintian (no
+# error, no warning), installs them on this machine with dpkg, runs a program
+# from the installed path, resolves its report's place with addr2line, and
+# removes the packages again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -9,6 +11,7 @@ out=$PWD/build/packages
 rm -rf "$out"
 (cd build && cpack -G "TGZ;DEB" -B "$out")
 deb=$(ls "$out"/*.deb)
+ddeb=$(ls "$out"/*-dbgsym_*.ddeb)
 tgz=$(ls "$out"/*.tar.gz)
 
 echo "== dpkg-deb -I $(basename "$deb")"
@@ -27,17 +30,26 @@ done
 for program in build/bin/*; do
   name=$(basename "$program")
   grep -q " \./usr/bin/$name\$" "$out/contents.txt" || fail "no /usr/bin/$name"
-  grep -q " \./usr/share/man/man1/$name\.1\$" "$out/contents.txt" || fail "no manual page of $name"
+  grep -q " \./usr/share/man/man1/$name\.1\.gz\$" "$out/contents.txt" || fail "no manual page of $name"
 done
-for file in include/console/console share/man/man3/console.3 lib/libconsole16.a lib/libconsole32.a \
-            lib/cmake/console/console-config.cmake lib/pkgconfig/console16.pc lib/pkgconfig/console32.pc; do
+multiarch=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for file in include/console/console share/man/man3/console.3.gz $multiarch/libconsole16.a $multiarch/libconsole32.a \
+            $multiarch/cmake/console/console-config.cmake $multiarch/pkgconfig/console16.pc $multiarch/pkgconfig/console32.pc \
+            share/doc/console-programs/copyright share/doc/console-programs/changelog.Debian.gz; do
   grep -q " \./usr/$file\$" "$out/contents.txt" || fail "no /usr/$file"
 done
 
+# Debian's own checks: informational tags are fine, errors and warnings are not.
+echo "== lintian $(basename "$deb") $(basename "$ddeb")"
+lintian --info --tag-display-limit 0 "$deb" "$ddeb" 2>&1 | tee "$out/lintian.txt"
+if grep -E '^[EW]: ' "$out/lintian.txt"; then
+  fail "lintian found the errors or warnings above"
+fi
+
 package=$(dpkg-deb -f "$deb" Package)
-trap 'dpkg -r "$package" >/dev/null 2>&1 || true' EXIT
-echo "== dpkg -i $(basename "$deb")"
-dpkg -i "$deb"
+trap 'dpkg -r "$package-dbgsym" "$package" >/dev/null 2>&1 || true' EXIT
+echo "== dpkg -i $(basename "$deb") $(basename "$ddeb")"
+dpkg -i "$deb" "$ddeb"
 
 # zigzag when it is built, else primediv, run from where the package put it.
 if [ -x /usr/bin/zigzag ]; then
@@ -53,10 +65,29 @@ else
   echo "$found"
   [ "$found" = "2 3 4 6  - deliteli chisla. Chislo ne prostoe!" ] || fail "the installed primediv wrote other bytes"
 fi
-[ "$(pkg-config --modversion console16)" = "$(dpkg-deb -f "$deb" Version)" ] || fail "pkg-config does not find console16"
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(pkg-config --modversion console16)" = "${version%-*}" ] || fail "pkg-config does not find console16"
 
-echo "== dpkg -r $package"
-dpkg -r "$package"
+# The installed program is stripped; addr2line finds its source lines in the
+# -dbgsym package by the program's build-id.
+if [ -x /usr/bin/primediv ]; then
+  echo "== addr2line of the place of /usr/bin/primediv's report"
+  report=$(printf 'x\r\n' | /usr/bin/primediv) || true
+  place=$(printf '%s' "$report" | sed -n 's/^Runtime error 106 at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)\..*/\1\2/p')
+  [ -n "$place" ] || fail "the installed primediv wrote no report: $report"
+  line=$(addr2line -e /usr/bin/primediv "0x$(printf '%x' $((0x$place - 1)))")
+  echo "$report -> $line"
+  case "$line" in
+    */programs/primediv/main.cpp:[0-9]*) ;;
+    *) fail "addr2line did not find the source line of /usr/bin/primediv's report: $line" ;;
+  esac
+fi
+
+echo "== dpkg -r $package-dbgsym $package"
+dpkg -r "$package-dbgsym" "$package"
 trap - EXIT
 [ ! -e /usr/bin/primediv ] || fail "dpkg -r left /usr/bin/primediv"
-echo "packages: the .deb installs, runs and removes cleanly"
+for id in $(dpkg-deb -f "$ddeb" Build-Ids); do
+  [ ! -e "/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || fail "dpkg -r left the debug file of build-id $id"
+done
+echo "packages: lintian is clean; the .deb installs, runs, resolves its report's place and removes cleanly"
