@@ -222,14 +222,17 @@ double console::read_real() {
   return r.value;
 }
 
-console::short_string console::read_text(std::uint8_t maximum) {
+console::short_string console::read_text(std::int32_t maximum) {
   using namespace detail;
   short_string s;
   poll_interrupt();
   if (run.pending != 0) {
     return s;
   }
-  while (s.length() < maximum) {
+  // A short string holds 255 characters: a larger maximum counts as 255, and
+  // one of 0 or below copies nothing.
+  const std::int32_t most = std::clamp(maximum, 0, 255);
+  while (s.length() < most) {
     const int c = peek();
     if (c == end_of_input || c == cr) {
       break;

@@ -178,7 +178,8 @@ class CMakePackage(InstalledPrefix, DialogueChecks):
                 (probe / "CMakeLists.txt").write_text(
                     "cmake_minimum_required(VERSION 3.25)\nproject(probe LANGUAGES NONE)\n"
                     f"find_package(console {wanted} CONFIG REQUIRED)\n")
-                done = subprocess.run([ARGS.cmake, "-S", probe, "-B", probe / "build",
+                # The build's own generator: a fresh machine may have no other.
+                done = subprocess.run([ARGS.cmake, "-S", probe, "-B", probe / "build", "-G", ARGS.generator,
                                        f"-DCMAKE_PREFIX_PATH={self.prefix}"], capture_output=True)
                 self.assertEqual(done.returncode == 0, accepted, done.stderr.decode())
 

@@ -2,6 +2,7 @@
 // end mark, lines of text, skipping lines, block requests and their failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/core.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 bool sixteen_bit() { return console::detail::active_policy.bits == 16; }
 
-std::string text(std::uint8_t maximum = 255) {
+std::string text(std::int32_t maximum = 255) {
   return std::string(console::read_text(maximum).view());
 }
 
@@ -142,6 +143,23 @@ TEST(ReadText, StopsAtItsMaximumAndLeavesTheRest) {
   scripted::begin("abcdef\r\n");
   EXPECT_EQ(text(3), "abc");
   EXPECT_EQ(text(3), "def");
+}
+
+TEST(ReadText, MaximumBeyondAShortStringCountsAs255AndNoneCopiesNothing) {
+  const std::string line(300, 'q');
+  struct {
+    std::int32_t maximum;
+    std::size_t copied;
+  } const cases[] = {{255, 255}, {256, 255}, {511, 255}, {2147483647, 255}, {1, 1}, {0, 0}, {-1, 0},
+                     {-2147483647 - 1, 0}};
+  for (const auto& c : cases) {
+    scripted::begin(line + "\r\n");
+    const std::string found = text(c.maximum);
+    EXPECT_EQ(found.size(), c.copied) << "maximum " << c.maximum;
+    EXPECT_EQ(text(), line.substr(0, std::min<std::size_t>(255, 300 - c.copied)))
+        << "after maximum " << c.maximum << " the rest stays unread";
+    EXPECT_EQ(console::pending_error(), 0U) << "maximum " << c.maximum;
+  }
 }
 
 TEST(ReadText, KeepsEveryByteValue) {

@@ -69,9 +69,15 @@ const token_case cases[] = {
     {"1E-63", {0, ok}, {1e-63, ok}},
     {"1E-64", out_of_range, {1e-64, ok}},
     {"1E2147483648", out_of_range, out_of_range},
-    {"1e400", out_of_range, accepted},
-    {"1e-400", out_of_range, accepted},
-    {"1.18973149535723176502E4932", out_of_range, accepted},
+    // The 32-bit variant accepts the extended range; beyond a double a value
+    // is an infinity, below the smallest double it is 0.
+    {"1e400", out_of_range, {HUGE_VAL, ok}},
+    {"-1e400", out_of_range, {-HUGE_VAL, ok}},
+    {"1e-400", out_of_range, {0, ok}},
+    {"-1e-400", out_of_range, {0, ok}},
+    {"1.18973149535723176502E4932", out_of_range, {HUGE_VAL, ok}},
+    {"1.18973149535723176503E4932", out_of_range, out_of_range},
+    {"1e5000", out_of_range, out_of_range},
     // The largest real and the scale.
     {"1.7E38", {1.7e38, ok}, {1.7e38, ok}},
     {"-1.7E38", {-1.7e38, ok}, {-1.7e38, ok}},

@@ -1,0 +1,64 @@
+"""check_package_lines.py names each package missing from or extra in each
+README line, and each file of .ci/packages.d/ that names no line."""
+
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+import check_package_lines  # noqa: E402
+
+LISTS = {
+    "run": "# README line: run\ncmake g++  # the build\n",
+    "tests": "# README line: test\nlibgtest-dev python3\n",
+    "lint": "# README line: ci\n# the checks\nclang-format\n",
+}
+README = """
+```sh
+# run: what ./run needs
+apt-get install --no-install-recommends cmake g++
+# test: what the test command needs
+apt-get install --no-install-recommends cmake g++ libgtest-dev python3
+```
+```sh
+# ci: all that .ci/run installs
+sudo apt-get install cmake g++ libgtest-dev python3 clang-format
+```
+"""
+
+# (what is changed, the README and lists it makes, the problems expected)
+CASES = [
+    ("nothing", README, LISTS, []),
+    ("a package added to a list", README, {**LISTS, "tests": LISTS["tests"] + "valgrind\n"},
+     ["README.md:6 (the test line): missing valgrind, listed in packages.d/tests",
+      "README.md:10 (the ci line): missing valgrind, listed in packages.d/tests"]),
+    ("a package only in the README", README.replace("cmake g++\n", "cmake g++ make\n"), LISTS,
+     ["README.md:4 (the run line): extra make, in no file of packages.d tagged run"]),
+    ("a ci package in the test line", README.replace("libgtest-dev python3\n`", "libgtest-dev python3 clang-format\n`"),
+     LISTS, ["README.md:6 (the test line): extra clang-format, in no file of packages.d tagged run or test"]),
+    ("a list without its tag", README, {**LISTS, "windows": "wine64 g++-mingw-w64-x86-64\n"},
+     ['packages.d/windows: the first line is not "# README line: run|test|ci"'
+      " (its packages: wine64 g++-mingw-w64-x86-64)"]),
+    ("a line without its tag", README.replace("# ci: all that .ci/run installs\n", ""), LISTS,
+     ["README.md:9: an apt-get line without \"# TAG:\" (run, test, ci) above it",
+      'README.md: no apt-get line under "# ci: ..." (it would name: clang-format cmake g++ libgtest-dev python3)']),
+]
+
+
+class Reports(unittest.TestCase):
+    def test_each_fault_is_named_with_its_line_and_file(self):
+        for what, readme, lists, expected in CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                root = Path(scratch)
+                (root / "README.md").write_text(readme)
+                (root / "packages.d").mkdir()
+                for name, text in lists.items():
+                    (root / "packages.d" / name).write_text(text)
+                found = check_package_lines.check(root / "README.md", root / "packages.d")
+                found = [p.replace(f"{root}/", "") for p in found]
+                self.assertEqual(found, expected, f"\nchange:   {what}\nexpected: {expected}\nfound:    {found}")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
