@@ -150,8 +150,8 @@ TEST(ReadText, MaximumBeyondAShortStringCountsAs255AndNoneCopiesNothing) {
   struct {
     std::int32_t maximum;
     std::size_t copied;
-  } const cases[] = {{255, 255}, {256, 255}, {511, 255}, {2147483647, 255}, {1, 1}, {0, 0}, {-1, 0},
-                     {-2147483647 - 1, 0}};
+  } const cases[] = {{255, 255}, {256, 255}, {511, 255}, {2147483647, 255},
+                     {1, 1},     {0, 0},     {-1, 0},    {-2147483647 - 1, 0}};
   for (const auto& c : cases) {
     scripted::begin(line + "\r\n");
     const std::string found = text(c.maximum);
