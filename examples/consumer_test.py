@@ -176,11 +176,13 @@ class CMakePackage(InstalledPrefix, DialogueChecks):
                 probe = Path(self.scratch.name) / f"probe-{wanted}"
                 probe.mkdir()
                 (probe / "CMakeLists.txt").write_text(
-                    "cmake_minimum_required(VERSION 3.25)\nproject(probe LANGUAGES NONE)\n"
+                    # A C++ project, as a user's is: CMake then knows the multiarch folder.
+                    "cmake_minimum_required(VERSION 3.25)\nproject(probe LANGUAGES CXX)\n"
                     f"find_package(console {wanted} CONFIG REQUIRED)\n")
                 # The build's own generator: a fresh machine may have no other.
                 done = subprocess.run([ARGS.cmake, "-S", probe, "-B", probe / "build", "-G", ARGS.generator,
-                                       f"-DCMAKE_PREFIX_PATH={self.prefix}"], capture_output=True)
+                                       f"-DCMAKE_CXX_COMPILER={ARGS.cxx}", f"-DCMAKE_PREFIX_PATH={self.prefix}"],
+                                      capture_output=True)
                 self.assertEqual(done.returncode == 0, accepted, done.stderr.decode())
 
 
