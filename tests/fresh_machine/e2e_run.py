@@ -10,10 +10,11 @@ through, and a name that is no program lists the seven and exits 2.
 import argparse
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
+
+import e2e
 
 SOURCE = None
 PROGRAMS = ["rowsort", "divisors", "primediv", "primecheck", "zigzag", "spiral", "firstlast"]
@@ -95,14 +96,7 @@ def main():
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     SOURCE = args.source
-    module = sys.modules["__main__"]
-    loader = unittest.TestLoader()
-    if args.cases:
-        suite = unittest.TestSuite(loader.loadTestsFromName(c, module) for c in args.cases)
-    else:
-        suite = loader.loadTestsFromModule(module)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
+    e2e.run_cases(args.cases)
 
 
 if __name__ == "__main__":

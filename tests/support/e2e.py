@@ -175,10 +175,16 @@ def main():
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     BIN = args.bin
+    run_cases(args.cases)
+
+
+def run_cases(cases):
+    """Runs the named unittest classes of the script (all when none is named);
+    fails when any fails or none ran."""
     module = sys.modules["__main__"]
     loader = unittest.TestLoader()
-    if args.cases:
-        suite = unittest.TestSuite(loader.loadTestsFromName(c, module) for c in args.cases)
+    if cases:
+        suite = unittest.TestSuite(loader.loadTestsFromName(c, module) for c in cases)
     else:
         suite = loader.loadTestsFromModule(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
