@@ -41,10 +41,9 @@ done
 
 # Debian's own checks: informational tags are fine, errors and warnings are not.
 echo "== lintian $(basename "$deb") $(basename "$ddeb")"
-lintian --info --tag-display-limit 0 "$deb" "$ddeb" 2>&1 | tee "$out/lintian.txt"
-if grep -E '^[EW]: ' "$out/lintian.txt"; then
-  fail "lintian found the errors or warnings above"
-fi
+# lintian's exit status fails on an error or a warning, or when it cannot run.
+lintian --display-info --fail-on error,warning --tag-display-limit 0 "$deb" "$ddeb" 2>&1 | tee "$out/lintian.txt" ||
+  fail "lintian found errors or warnings (above), or could not check the packages"
 
 package=$(dpkg-deb -f "$deb" Package)
 trap 'dpkg -r "$package-dbgsym" "$package" >/dev/null 2>&1 || true' EXIT
