@@ -23,8 +23,12 @@ struct input_state {
   bool lone_lf_cr = false;  // the CR that stands for a lone LF has been consumed
 };
 
+// Bytes of the output buffer past its 128, never written out: a short text is
+// put into the buffer by moves of this fixed size, which may reach past it.
+inline constexpr std::size_t move_size = 16;
+
 struct output_state {
-  std::array<std::uint8_t, block_size> buffer{};
+  std::array<std::uint8_t, block_size + move_size> buffer{};
   std::size_t count = 0;
   bool console = false;  // fixed when the run starts
 };

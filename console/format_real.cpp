@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "number.hpp"
 
@@ -13,9 +14,7 @@ constexpr int most_decimals = 11;
 constexpr int most_shown = 11;
 constexpr std::uint64_t low_bound = 100000000000ULL;  // 10^11
 constexpr std::uint64_t high_bound = 10 * low_bound;  // 10^12
-// Room for the longest fixed-point text of a double: a sign, 309 digits
-// before the point (and one for a carry), the point and 11 decimals.
-constexpr std::size_t longest_text = 1 + 310 + 1 + most_decimals;
+static_assert(longest_real_text == 1 + 310 + 1 + most_decimals);
 
 // An unsigned integer of up to 1280 bits, enough for the exact value of any
 // double times the powers of ten needed here.
@@ -251,44 +250,31 @@ std::uint64_t floor_scaled_up(double magnitude, int k) {
   if (shift >= 128) {
     return 0;  // below 2^-75: nothing reaches the twelfth decimal
   }
-  const wide scaled = static_cast<wide>(m) * powers_of_ten[static_cast<std::size_t>(k)];
+  // 10^12 fits 64 bits: one 64 x 64 -> 128-bit product.
+  const wide scaled =
+      static_cast<wide>(m) * static_cast<std::uint64_t>(powers_of_ten[static_cast<std::size_t>(k)]);
   return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
 }
 
-class text_builder {
-public:
-  explicit text_builder(std::array<char, 64>& text) : text_(text) {}
-  void add(char c) {
-    if (length_ < text_.size()) {
-      text_[length_++] = c;
-    }
-  }
-  [[nodiscard]] std::size_t length() const { return length_; }
-
-private:
-  std::array<char, 64>& text_;
-  std::size_t length_ = 0;
-};
+// Lays out the two decimal digits of v % 100 before p.
+char* lay_out_pair(char* p, std::uint64_t v) {
+  p -= 2;
+  std::memcpy(p, &digit_pairs[2U * static_cast<std::size_t>(v % 100U)], 2);
+  return p;
+}
 
 }  // namespace
 
-std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text) {
-  text_builder out(text);
+char* lay_out_real(double value, std::int32_t decimals, char* end) {
+  char* p = end;
   if (!std::isfinite(value)) {
     // No real of the console holds these; say what the value is.
-    if (std::isnan(value)) {
-      for (const char c : {'N', 'a', 'N'}) {
-        out.add(c);
-      }
-    } else {
-      if (value < 0) {
-        out.add('-');
-      }
-      for (const char c : {'I', 'n', 'f'}) {
-        out.add(c);
-      }
+    p -= 3;
+    std::memcpy(p, std::isnan(value) ? "NaN" : "Inf", 3);
+    if (!std::isnan(value) && value < 0) {
+      *--p = '-';
     }
-    return out.length();
+    return p;
   }
   const int d = std::clamp(decimals, 0, most_decimals);
   // The shown value is units / 10^d: the first `kept` digits, rounded half
@@ -314,43 +300,48 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
     zeros = std::max(places - std::max(kept, 0), 0);
   }
 
-  // The text from its end: the zeros after the shown digits, the digits of
-  // units, and "0"s up to one before the point; the point before the last d.
-  std::array<char, longest_text> whole;  // filled from its end
-  std::size_t start = whole.size();
-  int p = 0;  // place counted from the last digit
-  for (; p < zeros; ++p) {
-    if (p == d && d > 0) {
-      whole[--start] = '.';
-    }
-    whole[--start] = '0';
+  // From the last place: the decimals (the zeros beyond the shown digits
+  // first), the point, the integer part (its zeros first), at least one digit.
+  int left = d;
+  int zero_places = zeros;
+  for (; zero_places > 0 && left > 0; --zero_places, --left) {
+    *--p = '0';
   }
-  // Two digits at a time while no point falls between them.
-  for (; units >= 100U || p <= d; ++p) {
-    if (p == d && d > 0) {
-      whole[--start] = '.';
-    }
-    if (p + 1 != d && units >= 10U) {
-      const std::size_t pair = 2U * (units % 100U);
-      whole[--start] = digit_pairs[pair + 1];
-      whole[--start] = digit_pairs[pair];
-      units /= 100U;
-      ++p;
-    } else {
-      whole[--start] = static_cast<char>('0' + units % 10U);
-      units /= 10U;
-    }
+  for (; left >= 2; left -= 2, units /= 100U) {
+    p = lay_out_pair(p, units);
   }
-  for (; units != 0; units /= 10U, ++p) {
-    whole[--start] = static_cast<char>('0' + units % 10U);
+  if (left == 1) {
+    *--p = static_cast<char>('0' + units % 10U);
+    units /= 10U;
+  }
+  if (d > 0) {
+    *--p = '.';
+  }
+  for (; zero_places > 0; --zero_places) {
+    *--p = '0';
+  }
+  for (; units >= 100U; units /= 100U) {
+    p = lay_out_pair(p, units);
+  }
+  if (units >= 10U) {
+    p = lay_out_pair(p, units);
+  } else {
+    *--p = static_cast<char>('0' + units);
   }
   if (value < 0) {
-    whole[--start] = '-';
+    *--p = '-';
   }
+  return p;
+}
+
+std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text) {
+  std::array<char, longest_real_text> whole;  // filled from its end
+  const char* const start = lay_out_real(value, decimals, whole.data() + whole.size());
   // Only a value no 16-bit real holds has a text longer than 64 characters:
   // its first 64 are kept.
-  const std::size_t length = std::min(whole.size() - start, text.size());
-  std::copy_n(whole.data() + start, length, text.data());
+  const auto length = std::min(static_cast<std::size_t>(whole.data() + whole.size() - start),
+                               text.size());
+  std::copy_n(start, length, text.data());
   return length;
 }
 
