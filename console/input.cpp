@@ -183,8 +183,7 @@ bool take_plain_real(double& value) {
 
 std::int32_t console::read_integer() {
   using namespace detail;
-  poll_interrupt();
-  if (run.pending != 0) {
+  if (!may_go_on()) {
     return 0;
   }
   token t;
@@ -202,8 +201,7 @@ std::int32_t console::read_integer() {
 
 double console::read_real() {
   using namespace detail;
-  poll_interrupt();
-  if (run.pending != 0) {
+  if (!may_go_on()) {
     return 0;
   }
   if (double value = 0; take_plain_real(value)) {

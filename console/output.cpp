@@ -79,11 +79,11 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   }
 }
 
-// Appends bytes, writing the buffer out each time it fills. Stops as soon as
-// an error is pending.
+// Appends bytes, writing the buffer out each time it fills; called only while
+// no error is pending, and stops as soon as one is.
 inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
-  if (count < block_size - out.count && run.pending == 0) {
+  if (count < block_size - out.count) {
     // Most texts are short and leave room in the buffer: a plain copy.
     copy_bytes(out.buffer.data() + out.count, bytes, count);
     out.count += count;
@@ -101,7 +101,7 @@ constexpr std::array<std::uint8_t, block_size> blanks = [] {
 [[gnu::noinline]] void put_blanks(std::size_t count) {
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, blanks.size());
-    put(blanks.data(), k);
+    put_filling(blanks.data(), k);
     count -= k;
   }
 }
@@ -135,16 +135,16 @@ inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
 inline void put_field(const char* text, std::size_t length, std::int32_t width) {
   if (const std::size_t pad = blanks_before(length, width); pad > 0) {
     put_blanks(pad);
+    if (run.pending != 0) {
+      return;  // writing the blanks out failed
+    }
   }
   put(reinterpret_cast<const std::uint8_t*>(text), length);
 }
 
 // Every write first acts on an interruption, then does nothing while an
 // error is pending.
-bool may_write() {
-  poll_interrupt();
-  return run.pending == 0;
-}
+inline bool may_write() { return may_go_on(); }
 
 // A number's text is laid out back from the middle of its area, so that the
 // 16 bytes from its start may be read whatever its length.
