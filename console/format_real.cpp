@@ -284,6 +284,9 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
   int zeros = 0;
   const double magnitude = std::fabs(value);
   if (magnitude < powers_of_ten_below_shown[static_cast<std::size_t>(d)]) {
+    // Beside the way of the first 12 digits, which every value could take:
+    // in rowsort's 100 x 100 run (bench/instructions) a write statement takes
+    // 178 instructions with this and 224 without.
     // No more places than shown digits: the first kept + 1 digits of the 12
     // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
     const std::uint64_t head = floor_scaled_up(magnitude, d + 1);

@@ -118,7 +118,10 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
 // fit in the buffer without filling it and the blanks take one move; puts the
 // blanks and returns where the text goes, or nullptr (then put_field does it
 // all). Called only while no error is pending. The numbers' way: their texts
-// are laid out in areas from which 16 bytes may be read.
+// are laid out in areas from which 16 bytes may be read. Beside put_field,
+// which could take every field: in rowsort's 100 x 100 run
+// (bench/instructions) a prompt statement takes 159 instructions with this and
+// 203 without, a write statement 178 and 183.
 inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
   output_state& out = run.out;
   if (pad > move_size || pad + length >= block_size - out.count) {
