@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "number.hpp"
 
@@ -269,8 +270,9 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
   char* p = end;
   if (!std::isfinite(value)) {
     // No real of the console holds these; say what the value is.
-    p -= 3;
-    std::memcpy(p, std::isnan(value) ? "NaN" : "Inf", 3);
+    const std::string_view name = std::isnan(value) ? "NaN" : "Inf";
+    p -= name.size();
+    std::copy(name.begin(), name.end(), p);
     if (!std::isnan(value) && value < 0) {
       *--p = '-';
     }
@@ -342,8 +344,8 @@ std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64
   const char* const start = lay_out_real(value, decimals, whole.data() + whole.size());
   // Only a value no 16-bit real holds has a text longer than 64 characters:
   // its first 64 are kept.
-  const auto length = std::min(static_cast<std::size_t>(whole.data() + whole.size() - start),
-                               text.size());
+  const auto length =
+      std::min(static_cast<std::size_t>(whole.data() + whole.size() - start), text.size());
   std::copy_n(start, length, text.data());
   return length;
 }
