@@ -264,49 +264,11 @@ char* lay_out_pair(char* p, std::uint64_t v) {
   return p;
 }
 
-}  // namespace
-
-char* lay_out_real(double value, std::int32_t decimals, char* end) {
-  char* p = end;
-  if (!std::isfinite(value)) {
-    // No real of the console holds these; say what the value is.
-    const std::string_view name = std::isnan(value) ? "NaN" : "Inf";
-    p -= name.size();
-    std::copy(name.begin(), name.end(), p);
-    if (!std::isnan(value) && value < 0) {
-      *--p = '-';
-    }
-    return p;
-  }
-  const int d = std::clamp(decimals, 0, most_decimals);
-  // The shown value is units / 10^d: the first `kept` digits, rounded half
-  // away from zero on the digit after them, then as many zeros as the places
-  // beyond the 11 shown digits take.
-  std::uint64_t units = 0;
-  int zeros = 0;
-  const double magnitude = std::fabs(value);
-  if (magnitude < powers_of_ten_below_shown[static_cast<std::size_t>(d)]) {
-    // Beside the way of the first 12 digits, which every value could take:
-    // in rowsort's 100 x 100 run (bench/instructions) a write statement takes
-    // 178 instructions with this and 224 without.
-    // No more places than shown digits: the first kept + 1 digits of the 12
-    // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
-    const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
-    units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
-  } else {
-    const leading_digits lead = first_digits(magnitude);
-    const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
-    const int kept = std::min(places, most_shown);
-    if (kept >= 0) {
-      const std::uint64_t head =
-          cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
-      units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
-    }
-    zeros = std::max(places - std::max(kept, 0), 0);
-  }
-
-  // From the last place: the decimals (the zeros beyond the shown digits
-  // first), the point, the integer part (its zeros first), at least one digit.
+// The text of units / 10^d followed by `zeros` zeros, a "-" before it when
+// `negative`, laid out back from p: from the last place the decimals (the
+// zeros first), the point, the integer part (its zeros first), at least one
+// digit.
+inline char* lay_out_units(std::uint64_t units, int zeros, int d, bool negative, char* p) {
   int left = d;
   int zero_places = zeros;
   for (; zero_places > 0 && left > 0; --zero_places, --left) {
@@ -333,10 +295,56 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
   } else {
     *--p = static_cast<char>('0' + units);
   }
-  if (value < 0) {
+  if (negative) {
     *--p = '-';
   }
   return p;
+}
+
+// The values with more places than shown digits, and those no real holds.
+[[gnu::noinline]] char* lay_out_wide_real(double value, int d, char* end) {
+  if (!std::isfinite(value)) {
+    // No real of the console holds these; say what the value is.
+    const std::string_view name = std::isnan(value) ? "NaN" : "Inf";
+    char* const p = end - name.size();
+    std::copy(name.begin(), name.end(), p);
+    if (!std::isnan(value) && value < 0) {
+      *(p - 1) = '-';
+      return p - 1;
+    }
+    return p;
+  }
+  // The first `kept` digits, rounded half away from zero on the digit after
+  // them, then as many zeros as the places beyond the 11 shown digits take.
+  const leading_digits lead = first_digits(std::fabs(value));
+  const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
+  const int kept = std::min(places, most_shown);
+  std::uint64_t units = 0;
+  if (kept >= 0) {
+    const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
+    units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
+  }
+  const int zeros = std::max(places - std::max(kept, 0), 0);
+  return lay_out_units(units, zeros, d, value < 0, end);
+}
+
+}  // namespace
+
+char* lay_out_real(double value, std::int32_t decimals, char* end) {
+  // The shown value is units / 10^d.
+  const int d = std::clamp(decimals, 0, most_decimals);
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < powers_of_ten_below_shown[static_cast<std::size_t>(d)])) {
+    return lay_out_wide_real(value, d, end);
+  }
+  // Beside the way of the first 12 digits, which every finite value could
+  // take: in rowsort's 100 x 100 run (bench/instructions) a write statement
+  // takes 169 instructions with this and 268 without.
+  // No more places than shown digits: the first kept + 1 digits of the 12
+  // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
+  const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
+  const std::uint64_t units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
+  return lay_out_units(units, 0, d, value < 0, end);
 }
 
 std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text) {
