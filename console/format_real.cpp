@@ -322,7 +322,7 @@ inline char* lay_out_units(std::uint64_t units, int zeros, int d, bool negative,
   std::uint64_t units = 0;
   if (kept >= 0) {
     const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
-    units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
+    units = (head + 5U) / 10U;  // half away from zero on the last digit
   }
   const int zeros = std::max(places - std::max(kept, 0), 0);
   return lay_out_units(units, zeros, d, value < 0, end);
@@ -343,7 +343,7 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
   // No more places than shown digits: the first kept + 1 digits of the 12
   // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
   const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
-  const std::uint64_t units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
+  const std::uint64_t units = (head + 5U) / 10U;  // half away from zero on the last digit
   return lay_out_units(units, 0, d, value < 0, end);
 }
 

@@ -164,10 +164,12 @@ bool take_plain_real(double& value) {
   const std::uint8_t* const bytes = in.block.data();
   const std::uint8_t* const last = bytes + in.length;
   const std::uint8_t* p = bytes + in.position;
-  while (p != last && *p <= blank && *p != end_mark) {
-    ++p;
+  for (; p != last && *p <= blank; ++p) {
+    if (*p == end_mark) {
+      return false;
+    }
   }
-  if (p == last || *p == end_mark) {
+  if (p == last) {
     return false;
   }
   const real_digits::plain_real r = real_digits::scan_plain(p, last);

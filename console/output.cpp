@@ -128,7 +128,9 @@ inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
     return nullptr;
   }
   std::uint8_t* const to = out.buffer.data() + out.count;
-  std::memcpy(to, blanks.data(), move_size);
+  if (pad > 0) {
+    std::memcpy(to, blanks.data(), move_size);
+  }
   out.count += pad + length;
   return to + pad;
 }
