@@ -83,7 +83,7 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // no error is pending, and stops as soon as one is.
 inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
-  if (count < block_size - out.count) {
+  if (out.count + count < block_size) {  // no text is long enough for the sum to wrap
     // Most texts are short and leave room in the buffer: a plain copy.
     copy_bytes(out.buffer.data() + out.count, bytes, count);
     out.count += count;
@@ -124,7 +124,7 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
 // 203 without, a write statement 169 and 170.
 inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
   output_state& out = run.out;
-  if (pad > move_size || pad + length >= block_size - out.count) {
+  if (pad > move_size || out.count + pad + length >= block_size) {
     return nullptr;
   }
   std::uint8_t* const to = out.buffer.data() + out.count;
