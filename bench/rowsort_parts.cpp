@@ -6,6 +6,9 @@
 // With all four words it makes the statements rowsort makes, in its order;
 // with none only the first line, the sizes, the two skip_line and finish.
 // A step switched off is left out whole: without "read" the matrix stays 0.
+// The globals, min_index and the statements are rowsort's, copied: the
+// program itself takes no words. bench/instructions prints the sum of the
+// kinds beside rowsort's own count, so that a copy gone astray shows.
 #include <array>
 #include <cstdint>
 #include <string_view>
