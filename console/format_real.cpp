@@ -339,7 +339,7 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
   }
   // Beside the way of the first 12 digits, which every finite value could
   // take: in rowsort's 100 x 100 run (bench/instructions) a write statement
-  // takes 169 instructions with this and 268 without.
+  // takes 152 instructions with this and 254 without.
   // No more places than shown digits: the first kept + 1 digits of the 12
   // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
   const std::uint64_t head = floor_scaled_up(magnitude, d + 1);

@@ -157,8 +157,8 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
 // in the buffer, and ends there: taken with one look at each byte. Anything
 // else leaves the input as it was for the full way, which reads it alike.
 // Worth its lines beside that way: rowsort's 100 x 100 run (bench/instructions)
-// takes 210 instructions a read statement with it and 349 without, 1.4 M of
-// the run's 9.4 M.
+// takes 198 instructions a read statement with it and 349 without, 1.5 M of
+// the run's 9.0 M.
 bool take_plain_real(double& value) {
   input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
