@@ -11,14 +11,22 @@ function(console_warnings target)
   endif()
 endfunction()
 
-# console_program(NAME VARIANT 16|32): a program of programs/NAME linked with
-# the chosen variant of the console library, built to <build dir>/bin/NAME.
+# console_program(NAME VARIANT 16|32 [SOURCE file] [DIRECTORY dir]): a program
+# of programs/NAME linked with the chosen variant of the console library, built
+# to <build dir>/bin/NAME. The benchmarks build their drivers alike from a
+# SOURCE of their own into a DIRECTORY of their own.
 function(console_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VARIANT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VARIANT;SOURCE;DIRECTORY" "")
   if(NOT arg_VARIANT MATCHES "^(16|32)$")
     message(FATAL_ERROR "console_program(${name}): VARIANT must be 16 or 32")
   endif()
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
+  if(NOT arg_SOURCE)
+    set(arg_SOURCE ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
+  endif()
+  if(NOT arg_DIRECTORY)
+    set(arg_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  endif()
+  add_executable(${name} ${arg_SOURCE})
   if(CONSOLE_PROGRAMS_LTO)
     target_link_libraries(${name} PRIVATE console${arg_VARIANT}_lto)
     set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
@@ -39,5 +47,5 @@ function(console_program name)
   else()
     target_link_options(${name} PRIVATE -static-pie LINKER:--gc-sections LINKER:-z,noseparate-code)
   endif()
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_DIRECTORY})
 endfunction()

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host.hpp"
+#include "policy.hpp"
+
 namespace console::detail {
 
 inline constexpr std::size_t block_size = 128;
@@ -23,8 +26,12 @@ struct input_state {
   bool lone_lf_cr = false;  // the CR that stands for a lone LF has been consumed
 };
 
+// Bytes of the output buffer past its 128, never written out: a short text is
+// put into the buffer by moves of this fixed size, which may reach past it.
+inline constexpr std::size_t move_size = 16;
+
 struct output_state {
-  std::array<std::uint8_t, block_size> buffer{};
+  std::array<std::uint8_t, block_size + move_size> buffer{};
   std::size_t count = 0;
   bool console = false;  // fixed when the run starts
 };
@@ -47,6 +54,18 @@ void set_pending(std::uint32_t code);
 // Acts on a keyboard interruption that arrived since the last console
 // operation (only where the variant catches it).
 void poll_interrupt();
+
+// Whether an operation may go on: acts on a keyboard interruption that has
+// arrived, and then tells whether no error is pending. Both are looked at
+// together first, which is all that nearly every operation needs.
+inline bool may_go_on() {
+  if (!(active_policy.catch_interrupt && host::interrupt_requested()) && run.pending == 0)
+      [[likely]] {
+    return true;
+  }
+  poll_interrupt();
+  return run.pending == 0;
+}
 
 // Ends the run as `finish` does, but with exit code 255 and no report.
 [[noreturn]] void stop_interrupted();

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "number.hpp"
 
@@ -13,9 +15,7 @@ constexpr int most_decimals = 11;
 constexpr int most_shown = 11;
 constexpr std::uint64_t low_bound = 100000000000ULL;  // 10^11
 constexpr std::uint64_t high_bound = 10 * low_bound;  // 10^12
-// Room for the longest fixed-point text of a double: a sign, 309 digits
-// before the point (and one for a carry), the point and 11 decimals.
-constexpr std::size_t longest_text = 1 + 310 + 1 + most_decimals;
+static_assert(longest_real_text == 1 + 310 + 1 + most_decimals);
 
 // An unsigned integer of up to 1280 bits, enough for the exact value of any
 // double times the powers of ten needed here.
@@ -251,106 +251,110 @@ std::uint64_t floor_scaled_up(double magnitude, int k) {
   if (shift >= 128) {
     return 0;  // below 2^-75: nothing reaches the twelfth decimal
   }
-  const wide scaled = static_cast<wide>(m) * powers_of_ten[static_cast<std::size_t>(k)];
+  // 10^12 fits 64 bits: one 64 x 64 -> 128-bit product.
+  const wide scaled =
+      static_cast<wide>(m) * static_cast<std::uint64_t>(powers_of_ten[static_cast<std::size_t>(k)]);
   return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
 }
 
-class text_builder {
-public:
-  explicit text_builder(std::array<char, 64>& text) : text_(text) {}
-  void add(char c) {
-    if (length_ < text_.size()) {
-      text_[length_++] = c;
-    }
-  }
-  [[nodiscard]] std::size_t length() const { return length_; }
+// Lays out the two decimal digits of v % 100 before p.
+char* lay_out_pair(char* p, std::uint64_t v) {
+  p -= 2;
+  std::memcpy(p, &digit_pairs[2U * static_cast<std::size_t>(v % 100U)], 2);
+  return p;
+}
 
-private:
-  std::array<char, 64>& text_;
-  std::size_t length_ = 0;
-};
+// The text of units / 10^d followed by `zeros` zeros, a "-" before it when
+// `negative`, laid out back from p: from the last place the decimals (the
+// zeros first), the point, the integer part (its zeros first), at least one
+// digit.
+inline char* lay_out_units(std::uint64_t units, int zeros, int d, bool negative, char* p) {
+  int left = d;
+  int zero_places = zeros;
+  for (; zero_places > 0 && left > 0; --zero_places, --left) {
+    *--p = '0';
+  }
+  for (; left >= 2; left -= 2, units /= 100U) {
+    p = lay_out_pair(p, units);
+  }
+  if (left == 1) {
+    *--p = static_cast<char>('0' + units % 10U);
+    units /= 10U;
+  }
+  if (d > 0) {
+    *--p = '.';
+  }
+  for (; zero_places > 0; --zero_places) {
+    *--p = '0';
+  }
+  for (; units >= 100U; units /= 100U) {
+    p = lay_out_pair(p, units);
+  }
+  if (units >= 10U) {
+    p = lay_out_pair(p, units);
+  } else {
+    *--p = static_cast<char>('0' + units);
+  }
+  if (negative) {
+    *--p = '-';
+  }
+  return p;
+}
+
+// The values with more places than shown digits, and those no real holds.
+[[gnu::noinline]] char* lay_out_wide_real(double value, int d, char* end) {
+  if (!std::isfinite(value)) {
+    // No real of the console holds these; say what the value is.
+    const std::string_view name = std::isnan(value) ? "NaN" : "Inf";
+    char* const p = end - name.size();
+    std::copy(name.begin(), name.end(), p);
+    if (!std::isnan(value) && value < 0) {
+      *(p - 1) = '-';
+      return p - 1;
+    }
+    return p;
+  }
+  // The first `kept` digits, rounded half away from zero on the digit after
+  // them, then as many zeros as the places beyond the 11 shown digits take.
+  const leading_digits lead = first_digits(std::fabs(value));
+  const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
+  const int kept = std::min(places, most_shown);
+  std::uint64_t units = 0;
+  if (kept >= 0) {
+    const std::uint64_t head = cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
+    units = (head + 5U) / 10U;  // half away from zero on the last digit
+  }
+  const int zeros = std::max(places - std::max(kept, 0), 0);
+  return lay_out_units(units, zeros, d, value < 0, end);
+}
 
 }  // namespace
 
-std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text) {
-  text_builder out(text);
-  if (!std::isfinite(value)) {
-    // No real of the console holds these; say what the value is.
-    if (std::isnan(value)) {
-      for (const char c : {'N', 'a', 'N'}) {
-        out.add(c);
-      }
-    } else {
-      if (value < 0) {
-        out.add('-');
-      }
-      for (const char c : {'I', 'n', 'f'}) {
-        out.add(c);
-      }
-    }
-    return out.length();
-  }
+char* lay_out_real(double value, std::int32_t decimals, char* end) {
+  // The shown value is units / 10^d.
   const int d = std::clamp(decimals, 0, most_decimals);
-  // The shown value is units / 10^d: the first `kept` digits, rounded half
-  // away from zero on the digit after them, then as many zeros as the places
-  // beyond the 11 shown digits take.
-  std::uint64_t units = 0;
-  int zeros = 0;
   const double magnitude = std::fabs(value);
-  if (magnitude < powers_of_ten_below_shown[static_cast<std::size_t>(d)]) {
-    // No more places than shown digits: the first kept + 1 digits of the 12
-    // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
-    const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
-    units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
-  } else {
-    const leading_digits lead = first_digits(magnitude);
-    const int places = d + lead.exponent + 1;  // digits from the first one to the last shown
-    const int kept = std::min(places, most_shown);
-    if (kept >= 0) {
-      const std::uint64_t head =
-          cut_digits(lead.digits, significant - 1 - kept);  // kept + 1 digits
-      units = head / 10U + (head % 10U >= 5U ? 1U : 0U);
-    }
-    zeros = std::max(places - std::max(kept, 0), 0);
+  if (!(magnitude < powers_of_ten_below_shown[static_cast<std::size_t>(d)])) {
+    return lay_out_wide_real(value, d, end);
   }
+  // Beside the way of the first 12 digits, which every finite value could
+  // take: in rowsort's 100 x 100 run (bench/instructions) a write statement
+  // takes 152 instructions with this and 254 without.
+  // No more places than shown digits: the first kept + 1 digits of the 12
+  // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
+  const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
+  const std::uint64_t units = (head + 5U) / 10U;  // half away from zero on the last digit
+  return lay_out_units(units, 0, d, value < 0, end);
+}
 
-  // The text from its end: the zeros after the shown digits, the digits of
-  // units, and "0"s up to one before the point; the point before the last d.
-  std::array<char, longest_text> whole;  // filled from its end
-  std::size_t start = whole.size();
-  int p = 0;  // place counted from the last digit
-  for (; p < zeros; ++p) {
-    if (p == d && d > 0) {
-      whole[--start] = '.';
-    }
-    whole[--start] = '0';
-  }
-  // Two digits at a time while no point falls between them.
-  for (; units >= 100U || p <= d; ++p) {
-    if (p == d && d > 0) {
-      whole[--start] = '.';
-    }
-    if (p + 1 != d && units >= 10U) {
-      const std::size_t pair = 2U * (units % 100U);
-      whole[--start] = digit_pairs[pair + 1];
-      whole[--start] = digit_pairs[pair];
-      units /= 100U;
-      ++p;
-    } else {
-      whole[--start] = static_cast<char>('0' + units % 10U);
-      units /= 10U;
-    }
-  }
-  for (; units != 0; units /= 10U, ++p) {
-    whole[--start] = static_cast<char>('0' + units % 10U);
-  }
-  if (value < 0) {
-    whole[--start] = '-';
-  }
+std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text) {
+  std::array<char, longest_real_text> whole;  // filled from its end
+  const char* const start = lay_out_real(value, decimals, whole.data() + whole.size());
   // Only a value no 16-bit real holds has a text longer than 64 characters:
   // its first 64 are kept.
-  const std::size_t length = std::min(whole.size() - start, text.size());
-  std::copy_n(whole.data() + start, length, text.data());
+  const auto length =
+      std::min(static_cast<std::size_t>(whole.data() + whole.size() - start), text.size());
+  std::copy_n(start, length, text.data());
   return length;
 }
 

@@ -156,15 +156,20 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
 // A plain real (see scan_plain) that lies, with the blanks before it, wholly
 // in the buffer, and ends there: taken with one look at each byte. Anything
 // else leaves the input as it was for the full way, which reads it alike.
+// Worth its lines beside that way: rowsort's 100 x 100 run (bench/instructions)
+// takes 198 instructions a read statement with it and 349 without, 1.5 M of
+// the run's 9.0 M.
 bool take_plain_real(double& value) {
   input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
   const std::uint8_t* const last = bytes + in.length;
   const std::uint8_t* p = bytes + in.position;
-  while (p != last && *p <= blank && *p != end_mark) {
-    ++p;
+  for (; p != last && *p <= blank; ++p) {
+    if (*p == end_mark) {
+      return false;
+    }
   }
-  if (p == last || *p == end_mark) {
+  if (p == last) {
     return false;
   }
   const real_digits::plain_real r = real_digits::scan_plain(p, last);
@@ -183,8 +188,7 @@ bool take_plain_real(double& value) {
 
 std::int32_t console::read_integer() {
   using namespace detail;
-  poll_interrupt();
-  if (run.pending != 0) {
+  if (!may_go_on()) {
     return 0;
   }
   token t;
@@ -202,8 +206,7 @@ std::int32_t console::read_integer() {
 
 double console::read_real() {
   using namespace detail;
-  poll_interrupt();
-  if (run.pending != 0) {
+  if (!may_go_on()) {
     return 0;
   }
   if (double value = 0; take_plain_real(value)) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace console::detail {
@@ -57,41 +58,46 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
   return pairs;
 }();
 
-// Decimal digits of `value`, a "-" before a negative one; returns the length.
+// Decimal digits of `value`, a "-" before a negative one, laid out from the
+// last digit back from `end`, two at a time; returns where they start, at
+// most 11 characters before `end`.
 //   0 -> "0"    -2147483648 -> "-2147483648"
-inline std::size_t format_integer(std::int32_t value, std::array<char, 32>& text) {
+inline char* format_integer(std::int32_t value, char* end) {
   // Work on the magnitude as unsigned so that -2147483648 needs no care.
   auto magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
     magnitude = 0U - magnitude;
   }
-  std::size_t length = 1;  // the digits, written from the last one back
-  for (std::uint32_t bound = 10U; length < 10 && magnitude >= bound; bound *= 10U) {
-    ++length;
-  }
-  if (value < 0) {
-    text[0] = '-';
-    ++length;
-  }
-  std::size_t k = length;
+  char* p = end;
   for (; magnitude >= 100U; magnitude /= 100U) {
-    const std::size_t pair = 2U * std::size_t{magnitude % 100U};
-    text[--k] = digit_pairs[pair + 1];
-    text[--k] = digit_pairs[pair];
+    p -= 2;
+    std::memcpy(p, &digit_pairs[2U * std::size_t{magnitude % 100U}], 2);
   }
   if (magnitude >= 10U) {
-    const std::size_t pair = 2U * std::size_t{magnitude};
-    text[--k] = digit_pairs[pair + 1];
-    text[--k] = digit_pairs[pair];
+    p -= 2;
+    std::memcpy(p, &digit_pairs[2U * std::size_t{magnitude}], 2);
   } else {
-    text[--k] = static_cast<char>('0' + magnitude);
+    *--p = static_cast<char>('0' + magnitude);
   }
-  return length;
+  if (value < 0) {
+    *--p = '-';
+  }
+  return p;
 }
 
+// Room for the longest fixed-point text of a double: a sign, 309 digits
+// before the point (and one for a carry), the point and 11 decimals.
+inline constexpr std::size_t longest_real_text = 1 + 310 + 1 + 11;
+
 // Fixed-point text of `value` with `decimals` digits (11 at most) after the
-// point, made from its first 12 significant digits; returns the length.
+// point, made from its first 12 significant digits, laid out from its last
+// character back from `end`, at most longest_real_text characters; returns
+// where it starts.
 //   3.14159, 2 -> "3.14"    99.999, 2 -> "100.00"    -0.004, 2 -> "-0.00"
+char* lay_out_real(double value, std::int32_t decimals, char* end);
+
+// The same text in `text`, its first 64 characters when it is longer;
+// returns its length.
 std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text);
 
 }  // namespace console::detail

@@ -79,11 +79,11 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   }
 }
 
-// Appends bytes, writing the buffer out each time it fills. Stops as soon as
-// an error is pending.
+// Appends bytes, writing the buffer out each time it fills; called only while
+// no error is pending, and stops as soon as one is.
 inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
-  if (count < block_size - out.count && run.pending == 0) {
+  if (out.count + count < block_size) {  // no text is long enough for the sum to wrap
     // Most texts are short and leave room in the buffer: a plain copy.
     copy_bytes(out.buffer.data() + out.count, bytes, count);
     out.count += count;
@@ -92,34 +92,71 @@ inline void put(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
-void put_blanks(std::size_t count) {
-  static constexpr std::array<std::uint8_t, block_size> blanks = [] {
-    std::array<std::uint8_t, block_size> b{};
-    b.fill(blank);
-    return b;
-  }();
+constexpr std::array<std::uint8_t, block_size> blanks = [] {
+  std::array<std::uint8_t, block_size> b{};
+  b.fill(blank);
+  return b;
+}();
+
+[[gnu::noinline]] void put_blanks(std::size_t count) {
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, blanks.size());
-    put(blanks.data(), k);
+    put_filling(blanks.data(), k);
     count -= k;
   }
+}
+
+// The blanks that put a text of `length` bytes in a field of `width`: as many
+// as the width exceeds the length, none for 0 and negative widths.
+inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
+  return width > 0 && static_cast<std::size_t>(width) > length
+             ? static_cast<std::size_t>(width) - length
+             : 0;
+}
+
+// Makes room for a field of `pad` blanks and then `length` bytes when both
+// fit in the buffer without filling it and the blanks take one move; puts the
+// blanks and returns where the text goes, or nullptr (then put_field does it
+// all). Called only while no error is pending. The numbers' way: their texts
+// are laid out in areas from which 16 bytes may be read. Beside put_field,
+// which could take every field: in rowsort's 100 x 100 run
+// (bench/instructions) a prompt statement takes 148 instructions with this and
+// 194 without, a write statement 152 and 159.
+inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
+  output_state& out = run.out;
+  if (pad > move_size || out.count + pad + length >= block_size) {
+    return nullptr;
+  }
+  std::uint8_t* const to = out.buffer.data() + out.count;
+  if (pad > 0) {
+    std::memcpy(to, blanks.data(), move_size);
+  }
+  out.count += pad + length;
+  return to + pad;
 }
 
 // The field-width rule: blanks before the text when the width exceeds its
 // length, never a cut.
 inline void put_field(const char* text, std::size_t length, std::int32_t width) {
-  if (width > 0 && static_cast<std::size_t>(width) > length) {
-    put_blanks(static_cast<std::size_t>(width) - length);
+  if (const std::size_t pad = blanks_before(length, width); pad > 0) {
+    put_blanks(pad);
+    if (run.pending != 0) {
+      return;  // writing the blanks out failed
+    }
   }
   put(reinterpret_cast<const std::uint8_t*>(text), length);
 }
 
 // Every write first acts on an interruption, then does nothing while an
 // error is pending.
-bool may_write() {
-  poll_interrupt();
-  return run.pending == 0;
-}
+inline bool may_write() { return may_go_on(); }
+
+// A number's text is laid out back from the middle of its area, so that the
+// 16 bytes from its start may be read whatever its length.
+struct number_area {
+  std::array<char, 2 * move_size> bytes;
+  [[nodiscard]] char* end() { return bytes.data() + move_size; }
+};
 
 }  // namespace
 
@@ -156,18 +193,37 @@ void console::write_char(char c, std::int32_t width) {
 }
 
 void console::write_integer(std::int32_t value, std::int32_t width) {
-  if (detail::may_write()) {
-    std::array<char, 32> text;  // filled by the formatting
-    const std::size_t length = detail::format_integer(value, text);
-    detail::put_field(text.data(), length, width);
+  using namespace detail;
+  if (may_write()) {
+    number_area area;  // filled back from its end by the formatting
+    const char* const start = format_integer(value, area.end());
+    const auto length = static_cast<std::size_t>(area.end() - start);
+    if (std::uint8_t* const to = field_room(blanks_before(length, width), length)) {
+      std::memcpy(to, start, move_size);  // at most 11 characters
+    } else {
+      put_field(start, length, width);
+    }
   }
 }
 
 void console::write_real(double value, std::int32_t width, std::int32_t decimals) {
-  if (detail::may_write()) {
-    std::array<char, 64> text;  // filled by the formatting
-    const std::size_t length = detail::format_real(value, decimals, text);
-    detail::put_field(text.data(), length, width);
+  using namespace detail;
+  if (may_write()) {
+    // Laid out back from the end of the text's room, with 16 bytes after it.
+    std::array<char, longest_real_text + move_size> area;
+    char* const end = area.data() + longest_real_text;
+    const char* const start = lay_out_real(value, decimals, end);
+    // Only a value no 16-bit real holds has a text longer than 64 characters:
+    // its first 64 are written.
+    const auto length = std::min(static_cast<std::size_t>(end - start), std::size_t{64});
+    std::uint8_t* const to = field_room(blanks_before(length, width), length);
+    if (to != nullptr && length <= move_size) {
+      std::memcpy(to, start, move_size);
+    } else if (to != nullptr) {
+      std::memcpy(to, start, length);
+    } else {
+      put_field(start, length, width);
+    }
   }
 }
 

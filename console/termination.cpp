@@ -5,11 +5,11 @@
 
 #include <console/console>
 
-// The place in a report is the point just after the call that closed the
-// statement, so these functions must stay real calls.
-[[gnu::noinline]] void console::end_statement(stream s) {
-  using namespace detail;
-  const void* const after_call = __builtin_extract_return_addr(__builtin_return_address(0));
+namespace console::detail {
+namespace {
+
+// The rest of end_statement, for the statements that write out or stop.
+[[gnu::noinline]] void end_statement_slowly(stream s, const void* after_call) {
   poll_interrupt();
   if (s == stream::output && run.out.console && run.pending == 0) {
     flush_output();
@@ -17,6 +17,22 @@
   if (run.pending != 0) {
     active_policy.stop(run.pending, place_of(after_call));
   }
+}
+
+}  // namespace
+}  // namespace console::detail
+
+// The place in a report is the point just after the call that closed the
+// statement, so these functions must stay real calls.
+[[gnu::noinline]] void console::end_statement(stream s) {
+  using namespace detail;
+  // Most statements end here: no interruption to act on, nothing pending,
+  // and the buffer is written out at a statement's end only on a terminal.
+  if (!(active_policy.catch_interrupt && host::interrupt_requested()) && run.pending == 0 &&
+      (s == stream::input || !run.out.console)) [[likely]] {
+    return;
+  }
+  end_statement_slowly(s, __builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
 [[gnu::noinline]] void console::run_error(std::uint32_t code) {

@@ -1,6 +1,5 @@
 // rowsort: reads the sizes N and M and an N x M matrix of reals, prints the
 // matrix with every row sorted ascending, then waits for one more line.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -23,68 +22,22 @@ double& at(std::int16_t row, std::int16_t column) {
   return a[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-// The smaller of x and y, x when they are equal. (std::min returns a
-// reference, and the compiler made a branch of one of its minima here.)
-double lesser(double x, double y) { return y < x ? y : x; }
-
-// Columns that min_index compares at once.
-constexpr std::int16_t group = 8;
-
-// The smallest of a[r][c] to a[r][c + 7], each pair compared apart from the
-// others.
-double least_of_group(std::int16_t r, std::int16_t c) {
-  const double* x = &at(r, c);
-  return lesser(lesser(lesser(x[0], x[1]), lesser(x[2], x[3])),
-                lesser(lesser(x[4], x[5]), lesser(x[6], x[7])));
-}
-
 // The column of the leftmost smallest element among a[r][f] to a[r][M]; f
-// itself when f is M or greater. Comparing one element after another, each
-// comparison waits for the one before it; so a long row is taken eight columns
-// at a time (the last eight overlapping those before when the count does not
-// divide by eight): the first group whose smallest is below every element
-// before it holds the leftmost smallest, and that group gives its column.
-// Every element is a finite real, so "equal" finds the same column as
-// "not smaller", a -0 and a 0 included.
+// itself when f is M or greater.
 std::int16_t min_index(std::int16_t r, std::int16_t f) {
   std::int16_t best = f;
   const std::int16_t last = M;
-  if (f >= last) {
-    return best;
-  }
-  // a[r][best], kept at hand rather than looked up at every comparison.
-  double smallest = at(r, best);
-  if (last - f < group) {
+  if (f < last) {
     for (auto c = static_cast<std::int16_t>(f + 1);; ++c) {
-      if (at(r, c) < smallest) [[unlikely]] {
+      if (at(r, c) < at(r, best)) {
         best = c;
-        smallest = at(r, c);
       }
       if (c == last) {
         break;
       }
     }
-    return best;
   }
-  const auto final_group = static_cast<std::int16_t>(last - (group - 1));
-  for (auto c = static_cast<std::int16_t>(f + 1);; c = static_cast<std::int16_t>(c + group)) {
-    c = std::min(c, final_group);
-    const double least = least_of_group(r, c);
-    const bool lower = least < smallest;
-    best = lower ? c : best;
-    smallest = lower ? least : smallest;
-    if (c == final_group) {
-      break;
-    }
-  }
-  if (best == f) {
-    return best;
-  }
-  auto column = static_cast<std::int16_t>(best + (group - 1));
-  for (auto c = static_cast<std::int16_t>(best + (group - 2)); c >= best; --c) {
-    column = at(r, c) == smallest ? c : column;
-  }
-  return column;
+  return best;
 }
 
 }  // namespace
@@ -104,8 +57,8 @@ int main() {
 
   // Below, N and M lie in -32768..100; each loop takes its end once and
   // skips its body when the end is below 1.
-  const std::int16_t rows = N;
-  if (rows >= 1) {
+  const std::int16_t prompted_rows = N;
+  if (prompted_rows >= 1) {
     for (i = 1;; ++i) {
       const std::int16_t columns = M;
       if (columns >= 1) {
@@ -124,13 +77,14 @@ int main() {
           }
         }
       }
-      if (i == rows) {
+      if (i == prompted_rows) {
         break;
       }
     }
   }
 
-  if (rows >= 1) {
+  const std::int16_t sorted_rows = N;
+  if (sorted_rows >= 1) {
     for (i = 1;; ++i) {
       const std::int16_t columns = M;
       if (columns >= 1) {
@@ -144,13 +98,14 @@ int main() {
           }
         }
       }
-      if (i == rows) {
+      if (i == sorted_rows) {
         break;
       }
     }
   }
 
-  if (rows >= 1) {
+  const std::int16_t printed_rows = N;
+  if (printed_rows >= 1) {
     for (i = 1;; ++i) {
       const std::int16_t columns = M;
       if (columns >= 1) {
@@ -165,7 +120,7 @@ int main() {
       }
       console::write_line_end();
       console::end_statement(console::output);
-      if (i == rows) {
+      if (i == printed_rows) {
         break;
       }
     }
