@@ -35,6 +35,15 @@ bool refill() {
     in.length = 0;
     return false;
   }
+  if (in.lf_may_follow && in.length > 0) {
+    in.lf_may_follow = false;
+    if (in.block[0] == lf) {
+      // The LF of a line end whose CR came alone: part of that line end.
+      in.position = 1;
+      in.after_cr = false;
+      return in.length > 1 || refill();
+    }
+  }
   if (in.length > 0) {
     return true;
   }
@@ -78,6 +87,10 @@ void consume() {
 }
 
 bool is_blank(int c) { return c <= blank; }
+
+// Whether the next character needs another block from a stream that has not
+// ended.
+bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.ended; }
 
 struct token {
   std::array<std::uint8_t, real_token_limit> chars{};
@@ -255,6 +268,14 @@ void console::skip_line() {
     if (c == cr) {
       break;
     }
+  }
+  // A CR that is the last byte at hand, with nothing more ready, ends the
+  // line alone: a terminal in raw mode sends only CR for Enter, and waiting
+  // for the byte after it would hang there. An LF that comes later is still
+  // part of this line end.
+  if (in_buffer_used_up() && !host::input_ready()) {
+    run.in.lf_may_follow = true;
+    return;
   }
   if (peek() == lf) {
     consume();
