@@ -6,8 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,28 +19,41 @@ extern "C" const char __ehdr_start[];  // NOLINT(bugprone-reserved-identifier)
 namespace console::host {
 namespace {
 
-// Interruptions that have arrived (counted by the handler, its only writer)
-// and those acted on; one is pending while the two differ.
-volatile std::sig_atomic_t arrived = 0;
-std::sig_atomic_t acknowledged = 0;
+// Set by the handler when an interruption arrives, cleared when it is
+// acknowledged; one that arrives during the acknowledgement itself counts as
+// the same press.
+volatile std::sig_atomic_t interrupt_flag = 0;
 bool catching = false;
 
 // The handler writes a byte here so that a wait in poll wakes up, whether the
-// interruption came before the wait began or during it: no window in which
-// it could be missed. -1 when there is none.
+// interruption came before the wait began or during it: no window in which it
+// could be missed. Made at the first wait; -1 until then.
 int wake_read = -1;
 volatile std::sig_atomic_t wake_write = -1;
-
-// Per channel: whether a request can wait (pipes, terminals, sockets), as
-// against a file, whose requests always come back at once.
-std::array<bool, 3> can_wait{};
 
 // Without a wake-up pipe a wait looks at the flag this often (milliseconds).
 constexpr int flag_look_interval = 50;
 
+// How requests go to one standard stream, settled at its first request. A
+// request that could sleep in the system could miss an interruption that
+// lands just before it, so where the interruption is caught no request
+// sleeps: it is made so that it cannot wait (a pipe through a description of
+// our own in non-blocking mode, a socket with MSG_DONTWAIT), or it is made
+// only once poll has found the stream ready (a terminal). All waiting is then
+// done in poll, which the interruption ends.
+struct stream_access {
+  bool settled = false;
+  int fd = -1;              // where requests go
+  bool can_wait = false;    // pipes, terminals, sockets; not files
+  bool wait_first = false;  // poll before each request
+  bool dont_wait = false;   // a socket: each request with MSG_DONTWAIT
+};
+
+std::array<stream_access, 3> streams{};
+
 extern "C" void on_interrupt(int /*signal*/) {
   const int saved = errno;
-  arrived = arrived + 1;
+  interrupt_flag = 1;
   if (wake_write >= 0) {
     const char byte = 0;
     static_cast<void>(::write(wake_write, &byte, 1));
@@ -50,7 +65,37 @@ int descriptor(channel c) { return static_cast<int>(c); }
 
 // The flag is only ever set by the handler, which is installed only while
 // the interruption is caught.
-bool pending() { return arrived != acknowledged; }
+bool pending() { return interrupt_flag != 0; }
+
+// A descriptor of our own is kept above the standard ones, one of which may be
+// closed and must stay so. Closes `fd` when it cannot be moved.
+int above_standard(int fd) {
+  if (fd < 0 || fd > 2) {
+    return fd;
+  }
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+void open_wake_pipe() {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    return;
+  }
+  ends[0] = above_standard(ends[0]);
+  ends[1] = above_standard(ends[1]);
+  if (ends[0] < 0 || ends[1] < 0) {
+    for (const int fd : ends) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    return;
+  }
+  wake_read = ends[0];
+  wake_write = ends[1];
+}
 
 void drain_wake_pipe() {
   std::array<char, 64> bytes{};
@@ -58,44 +103,20 @@ void drain_wake_pipe() {
   }
 }
 
-// Opens the wake-up pipe above the standard descriptors (one of them may be
-// closed, and must stay closed) and with both ends non-blocking.
-void open_wake_pipe() {
-  std::array<int, 2> ends{};
-  if (::pipe(ends.data()) != 0) {
-    return;
-  }
-  std::array<int, 2> moved{-1, -1};
-  for (std::size_t i = 0; i < 2; ++i) {
-    moved[i] = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
-    ::close(ends[i]);
-  }
-  if (moved[0] < 0 || moved[1] < 0 || ::fcntl(moved[0], F_SETFL, O_NONBLOCK) != 0 ||
-      ::fcntl(moved[1], F_SETFL, O_NONBLOCK) != 0) {
-    for (const int fd : moved) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-    }
-    return;
-  }
-  wake_read = moved[0];
-  wake_write = moved[1];
-}
-
 // Waits until `fd` is ready for `events`. False when an interruption that is
 // caught ends the wait. A failure of the wait itself lets the request go on,
 // which then reports what is wrong with the stream.
 bool wait_for(int fd, short events) {
+  if (catching && wake_read < 0) {
+    open_wake_pipe();  // before the flag is looked at, so no arrival is missed
+  }
+  const bool woken = catching && wake_read >= 0;
   for (;;) {
     if (catching && pending()) {
       return false;
     }
     std::array<pollfd, 2> watch{{{fd, events, 0}, {wake_read, POLLIN, 0}}};
-    const bool woken = catching && wake_read >= 0;
-    const nfds_t count = woken ? 2 : 1;
-    const int timeout = catching && !woken ? flag_look_interval : -1;
-    const int r = ::poll(watch.data(), count, timeout);
+    const int r = ::poll(watch.data(), woken ? 2 : 1, catching && !woken ? flag_look_interval : -1);
     if (r < 0 && errno != EINTR) {
       return true;
     }
@@ -111,14 +132,61 @@ bool wait_for(int fd, short events) {
   }
 }
 
-bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
-
-transfer interrupted_transfer() {
-  return {.count = 0, .error = 0, .interrupted = true, .broken_pipe = false};
+// A second, non-blocking description of the pipe or FIFO open as `fd`, or -1.
+// Its mode is ours alone: the description `fd` shares with whoever started us
+// is left as it is.
+int nonblocking_description(int fd, int access, const struct stat& original) {
+  std::array<char, 32> path{};
+  std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
+  const int own = above_standard(::open(path.data(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat s {};
+  if (own >= 0 && (::fstat(own, &s) != 0 || s.st_dev != original.st_dev || s.st_ino != original.st_ino)) {
+    ::close(own);
+    return -1;
+  }
+  return own;
 }
 
-transfer refused(int e) {
-  return {.count = 0, .error = error_number(e), .interrupted = false, .broken_pipe = e == EPIPE};
+[[gnu::noinline]] void settle(stream_access& a, channel c) {
+  a.settled = true;
+  a.fd = descriptor(c);
+  struct stat s {};
+  if (::fstat(a.fd, &s) != 0) {
+    return;  // not open: the request itself reports it
+  }
+  // Other character devices than terminals count as files, as in is_console.
+  a.can_wait = S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && isatty(a.fd) == 1);
+  if (!a.can_wait || !catching) {
+    return;  // a request may sleep: nothing is missed by it
+  }
+  if (S_ISSOCK(s.st_mode)) {
+    a.dont_wait = true;
+  } else if (const int own = S_ISFIFO(s.st_mode)
+                                 ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY, s)
+                                 : -1;
+             own >= 0) {
+    a.fd = own;
+  } else {
+    a.wait_first = true;
+  }
+}
+
+stream_access& access_to(channel c) {
+  stream_access& a = streams[static_cast<std::size_t>(c)];
+  if (!a.settled) [[unlikely]] {
+    settle(a, c);
+  }
+  return a;
+}
+
+bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
+
+transfer interrupted_after(std::size_t count) {
+  return {.count = count, .error = 0, .interrupted = true, .broken_pipe = false};
+}
+
+transfer refused_after(std::size_t count, int e) {
+  return {.count = count, .error = error_number(e), .interrupted = false, .broken_pipe = e == EPIPE};
 }
 
 }  // namespace
@@ -146,13 +214,9 @@ std::uint16_t error_number(int e) {
 }
 
 void open(bool catch_interrupt) {
-  arrived = 0;
-  acknowledged = 0;
+  interrupt_flag = 0;
   catching = false;
-  for (std::size_t fd = 0; fd < can_wait.size(); ++fd) {
-    struct stat s {};
-    can_wait[fd] = ::fstat(static_cast<int>(fd), &s) == 0 && !S_ISREG(s.st_mode) && !S_ISBLK(s.st_mode);
-  }
+  streams = {};
   // Beyond the file size limit a write is refused with EFBIG, a full device,
   // instead of the signal ending the process and losing the report.
   struct sigaction ignore {};
@@ -175,76 +239,76 @@ void open(bool catch_interrupt) {
       catching = false;
     }
   }
-  if (catching && wake_read < 0) {
-    open_wake_pipe();
-  }
 }
 
 bool is_console(channel c) { return isatty(descriptor(c)) == 1; }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
-  const int fd = descriptor(channel::input);
-  // Where a request can wait, the wait happens in poll, which the
-  // interruption ends; the read itself then finds input at hand.
-  bool wait_first = catching && can_wait[0];
+  const stream_access& a = access_to(channel::input);
   for (;;) {
     if (catching && pending()) {
-      return interrupted_transfer();
+      return interrupted_after(0);
     }
-    if (wait_first && !wait_for(fd, POLLIN)) {
-      return interrupted_transfer();
+    if (a.wait_first && !wait_for(a.fd, POLLIN)) {
+      return interrupted_after(0);
     }
-    const ssize_t n = ::read(fd, into, capacity);
+    const ssize_t n = a.dont_wait ? ::recv(a.fd, into, capacity, MSG_DONTWAIT) : ::read(a.fd, into, capacity);
     if (n >= 0) {
-      return {.count = static_cast<std::size_t>(n),
-              .error = 0,
-              .interrupted = false,
-              .broken_pipe = false};
+      return {.count = static_cast<std::size_t>(n), .error = 0, .interrupted = false, .broken_pipe = false};
     }
     if (would_block(errno)) {
-      wait_first = true;  // left non-blocking by whoever started us
+      // Nothing yet (on our own description, or one left non-blocking by
+      // whoever started us): wait for it.
+      if (!a.wait_first && !wait_for(a.fd, POLLIN)) {
+        return interrupted_after(0);
+      }
     } else if (errno != EINTR) {
-      return refused(errno);
+      return refused_after(0, errno);
     }
   }
 }
 
 bool input_ready() {
-  if (!can_wait[0]) {
+  const stream_access& a = access_to(channel::input);
+  if (!a.can_wait) {
     return true;
   }
-  pollfd watch{descriptor(channel::input), POLLIN, 0};
+  pollfd watch{a.fd, POLLIN, 0};
   return ::poll(&watch, 1, 0) != 0;
 }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
-  const int fd = descriptor(c);
-  bool wait_first = catching && can_wait[static_cast<std::size_t>(c)];
+  const stream_access& a = access_to(c);
+  std::size_t done = 0;
   for (;;) {
     if (catching && pending()) {
-      return interrupted_transfer();
+      return interrupted_after(done);
     }
-    if (wait_first && !wait_for(fd, POLLOUT)) {
-      return interrupted_transfer();
+    if (a.wait_first && !wait_for(a.fd, POLLOUT)) {
+      return interrupted_after(done);
     }
-    const ssize_t n = ::write(fd, from, count);
+    const ssize_t n = a.dont_wait ? ::send(a.fd, from + done, count - done, MSG_DONTWAIT)
+                                  : ::write(a.fd, from + done, count - done);
     if (n >= 0) {
-      return {.count = static_cast<std::size_t>(n),
-              .error = 0,
-              .interrupted = catching && pending(),
-              .broken_pipe = false};
-    }
-    if (would_block(errno)) {
-      wait_first = true;
+      done += static_cast<std::size_t>(n);
+      // A stream that took part of it takes the rest once it has room; on a
+      // file a short write is the device's answer.
+      if (done == count || n == 0 || !a.can_wait) {
+        return {.count = done, .error = 0, .interrupted = catching && pending(), .broken_pipe = false};
+      }
+    } else if (would_block(errno)) {
+      if (!a.wait_first && !wait_for(a.fd, POLLOUT)) {
+        return interrupted_after(done);
+      }
     } else if (errno != EINTR) {
-      return refused(errno);
+      return refused_after(done, errno);
     }
   }
 }
 
 bool interrupt_requested() { return pending(); }
 
-void acknowledge_interrupt() { acknowledged = arrived; }
+void acknowledge_interrupt() { interrupt_flag = 0; }
 
 void exit(int code) { ::_exit(code); }
 
