@@ -36,8 +36,8 @@ struct run_state {
   input_state in;
   output_state out;
   std::uint32_t pending = 0;
-  bool ending = false;                // the final write-out has begun
-  bool ending_interrupted = false;    // an interruption has been acted on by ending
+  bool ending = false;              // the final write-out has begun
+  bool ending_interrupted = false;  // an interruption has been acted on by ending
 };
 
 extern run_state run;

@@ -140,7 +140,8 @@ int nonblocking_description(int fd, int access, const struct stat& original) {
   std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
   const int own = above_standard(::open(path.data(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat s {};
-  if (own >= 0 && (::fstat(own, &s) != 0 || s.st_dev != original.st_dev || s.st_ino != original.st_ino)) {
+  if (own >= 0 &&
+      (::fstat(own, &s) != 0 || s.st_dev != original.st_dev || s.st_ino != original.st_ino)) {
     ::close(own);
     return -1;
   }
@@ -155,15 +156,17 @@ int nonblocking_description(int fd, int access, const struct stat& original) {
     return;  // not open: the request itself reports it
   }
   // Other character devices than terminals count as files, as in is_console.
-  a.can_wait = S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && isatty(a.fd) == 1);
+  a.can_wait =
+      S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && isatty(a.fd) == 1);
   if (!a.can_wait || !catching) {
     return;  // a request may sleep: nothing is missed by it
   }
   if (S_ISSOCK(s.st_mode)) {
     a.dont_wait = true;
-  } else if (const int own = S_ISFIFO(s.st_mode)
-                                 ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY, s)
-                                 : -1;
+  } else if (const int own =
+                 S_ISFIFO(s.st_mode)
+                     ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY, s)
+                     : -1;
              own >= 0) {
     a.fd = own;
   } else {
@@ -186,7 +189,8 @@ transfer interrupted_after(std::size_t count) {
 }
 
 transfer refused_after(std::size_t count, int e) {
-  return {.count = count, .error = error_number(e), .interrupted = false, .broken_pipe = e == EPIPE};
+  return {
+      .count = count, .error = error_number(e), .interrupted = false, .broken_pipe = e == EPIPE};
 }
 
 }  // namespace
@@ -252,9 +256,13 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
     if (a.wait_first && !wait_for(a.fd, POLLIN)) {
       return interrupted_after(0);
     }
-    const ssize_t n = a.dont_wait ? ::recv(a.fd, into, capacity, MSG_DONTWAIT) : ::read(a.fd, into, capacity);
+    const ssize_t n =
+        a.dont_wait ? ::recv(a.fd, into, capacity, MSG_DONTWAIT) : ::read(a.fd, into, capacity);
     if (n >= 0) {
-      return {.count = static_cast<std::size_t>(n), .error = 0, .interrupted = false, .broken_pipe = false};
+      return {.count = static_cast<std::size_t>(n),
+              .error = 0,
+              .interrupted = false,
+              .broken_pipe = false};
     }
     if (would_block(errno)) {
       // Nothing yet (on our own description, or one left non-blocking by
@@ -294,7 +302,8 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
       // A stream that took part of it takes the rest once it has room; on a
       // file a short write is the device's answer.
       if (done == count || n == 0 || !a.can_wait) {
-        return {.count = done, .error = 0, .interrupted = catching && pending(), .broken_pipe = false};
+        return {
+            .count = done, .error = 0, .interrupted = catching && pending(), .broken_pipe = false};
       }
     } else if (would_block(errno)) {
       if (!a.wait_first && !wait_for(a.fd, POLLOUT)) {

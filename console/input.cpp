@@ -21,39 +21,44 @@ constexpr std::size_t real_token_limit = 64;
 // refused request, which is recorded and then read as the end.
 bool refill() {
   input_state& in = run.in;
-  if (in.ended) {
-    return false;
-  }
-  const host::transfer t = host::read(in.block.data(), block_size);
-  in.position = 0;
-  in.length = std::min(t.count, block_size);
-  if (t.interrupted && active_policy.catch_interrupt) {
-    stop_interrupted();
-  }
-  if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
-    set_pending(t.error);
-    in.length = 0;
-    return false;
-  }
-  if (in.lf_may_follow && in.length > 0) {
-    in.lf_may_follow = false;
-    if (in.block[0] == lf) {
-      // The LF of a line end whose CR came alone: part of that line end.
-      in.position = 1;
-      in.after_cr = false;
-      return in.length > 1 || refill();
+  for (;;) {
+    if (in.ended) {
+      return false;
     }
+    const host::transfer t = host::read(in.block.data(), block_size);
+    in.position = 0;
+    in.length = std::min(t.count, block_size);
+    if (t.interrupted && active_policy.catch_interrupt) {
+      stop_interrupted();
+    }
+    if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
+      set_pending(t.error);
+      in.length = 0;
+      return false;
+    }
+    if (in.lf_may_follow && in.length > 0) {
+      in.lf_may_follow = false;
+      if (in.block[0] == lf) {
+        // The LF of a line end whose CR came alone: part of that line end.
+        in.position = 1;
+        in.after_cr = false;
+        if (in.length == 1) {
+          continue;  // the block was that LF alone
+        }
+        return true;
+      }
+    }
+    if (in.length > 0) {
+      return true;
+    }
+    if (active_policy.end_mark_at_stream_end) {
+      in.block[0] = end_mark;
+      in.length = 1;
+      return true;
+    }
+    in.ended = true;
+    return false;
   }
-  if (in.length > 0) {
-    return true;
-  }
-  if (active_policy.end_mark_at_stream_end) {
-    in.block[0] = end_mark;
-    in.length = 1;
-    return true;
-  }
-  in.ended = true;
-  return false;
 }
 
 // The next character, not consumed, or end_of_input. A LF that does not

@@ -18,7 +18,8 @@ namespace {
   }
   report_text text{};
   const std::size_t length = format_report(16, code, place, {}, text);
-  host::exit(write_report(host::channel::output, text.data(), length) ? static_cast<int>(code) : 255);
+  host::exit(write_report(host::channel::output, text.data(), length) ? static_cast<int>(code)
+                                                                      : 255);
 }
 
 }  // namespace

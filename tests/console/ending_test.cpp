@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 #include <regex>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "console/core.hpp"
 #include "console/policy.hpp"
@@ -116,18 +116,37 @@ TEST(UnfinishedRun, EndsAsFinishDoes) {
     std::string input;
     std::function<void()> body;
     std::optional<int> code16, code32;  // nothing: the exit status stays main's
-    std::string out16, err32;           // standard output; the start of standard error's second line
+    std::string out16, err32;  // standard output; the start of standard error's second line
   };
   const auto writes = [] {
     console::write_text("no finish", 0);
     console::end_statement(console::output);
   };
   const unfinished_case cases[] = {
-      {"pending output is written out", {}, "", writes, std::nullopt, std::nullopt, "no finish", ""},
-      {"lost output is a failure", {{.request = 0, .error = 101}}, "", writes, 101, 1,
-       "Runtime error 101 at 0000:0000.\r\n", "Disk full."},
-      {"an error of a statement left open is reported", {}, "x", [] { static_cast<void>(console::read_integer()); },
-       106, 1, "Runtime error 106 at 0000:0000.\r\n", "Invalid numeric input."},
+      {"pending output is written out",
+       {},
+       "",
+       writes,
+       std::nullopt,
+       std::nullopt,
+       "no finish",
+       ""},
+      {"lost output is a failure",
+       {{.request = 0, .error = 101}},
+       "",
+       writes,
+       101,
+       1,
+       "Runtime error 101 at 0000:0000.\r\n",
+       "Disk full."},
+      {"an error of a statement left open is reported",
+       {},
+       "x",
+       [] { static_cast<void>(console::read_integer()); },
+       106,
+       1,
+       "Runtime error 106 at 0000:0000.\r\n",
+       "Invalid numeric input."},
   };
   for (const unfinished_case& c : cases) {
     scripted::setup s;
@@ -138,7 +157,8 @@ TEST(UnfinishedRun, EndsAsFinishDoes) {
     const auto code = scripted::run(console::detail::end_unfinished_run);
     EXPECT_EQ(code, sixteen_bit() ? c.code16 : c.code32) << c.name;
     if (sixteen_bit() || c.err32.empty()) {
-      EXPECT_EQ(scripted::recorded().out, sixteen_bit() ? c.out16 : std::string("no finish")) << c.name;
+      EXPECT_EQ(scripted::recorded().out, sixteen_bit() ? c.out16 : std::string("no finish"))
+          << c.name;
     } else {
       EXPECT_NE(scripted::recorded().err.find(" at 00000000.\r\n" + c.err32), std::string::npos)
           << c.name << ": " << scripted::recorded().err;

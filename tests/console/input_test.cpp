@@ -229,15 +229,23 @@ TEST(HostLineEnds, CrWithNothingMoreReadyEndsTheLineAndALateLfBelongsToIt) {
     return text();
   };
   const pause_case cases[] = {
-      {"a late LF is not a character of the next line", "abc\r\ndef\r\n", {4}, skip_then_text, "def"},
-      {"a late LF is not a line of its own", "abc\r\n\r\nxyz", {4},
+      {"a late LF is not a character of the next line",
+       "abc\r\ndef\r\n",
+       {4},
+       skip_then_text,
+       "def"},
+      {"a late LF is not a line of its own",
+       "abc\r\n\r\nxyz",
+       {4},
        [] {
          console::skip_line();
          console::skip_line();
          return text();
        },
        "xyz"},
-      {"a late CR is a line end of its own", "abc\r\r\nxyz", {4},
+      {"a late CR is a line end of its own",
+       "abc\r\r\nxyz",
+       {4},
        [] {
          console::skip_line();
          const std::string empty = text();
@@ -245,7 +253,9 @@ TEST(HostLineEnds, CrWithNothingMoreReadyEndsTheLineAndALateLfBelongsToIt) {
          return empty + "|" + text();
        },
        "|xyz"},
-      {"a second late LF is a line end of its own", "abc\r\n\nxyz", {4, 5},
+      {"a second late LF is a line end of its own",
+       "abc\r\n\nxyz",
+       {4, 5},
        [] {
          console::skip_line();
          const std::string empty = text();
@@ -253,7 +263,9 @@ TEST(HostLineEnds, CrWithNothingMoreReadyEndsTheLineAndALateLfBelongsToIt) {
          return empty + "|" + text();
        },
        "|xyz"},
-      {"a number after a late LF", "abc\r\n7\r\n", {4},
+      {"a number after a late LF",
+       "abc\r\n7\r\n",
+       {4},
        [] {
          console::skip_line();
          return std::to_string(console::read_integer());
@@ -293,7 +305,6 @@ TEST(HostLineEnds, CrWithMoreAtHandStillTakesItsLf) {
     EXPECT_EQ(text(), "b") << "CR at " << pad;
   }
 }
-
 
 TEST(Blocks, AtMost128BytesPerRequest) {
   scripted::begin(std::string(300, 'z') + "\r\n");

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "console/policy.hpp"
 #include "scripted_host.hpp"
@@ -255,11 +255,11 @@ TEST(Interruption, WhileWritingWritesTheRestAndEnds) {
 TEST(Interruption, SecondOneAbandonsTheFinalWriteOut) {
   struct ending_case {
     const char* name;
-    bool console;
     std::vector<scripted::write_fault> faults;
     std::function<void()> body;
-    int code16;
     std::string out16;  // all that reached standard output, 16-bit variant
+    int code16;
+    bool console;
   };
   const auto statement_then_finish = [] {
     console::write_text("abcdef", 0);
@@ -276,24 +276,48 @@ TEST(Interruption, SecondOneAbandonsTheFinalWriteOut) {
     console::run_error(106);
   };
   const ending_case cases[] = {
-      {"first while a statement is written out: its rest still goes out", true,
-       {{.request = 0, .accept = 2, .interrupt = true}}, statement_then_finish, 255, "abcdef"},
-      {"second while that rest goes out: abandoned", true,
-       {{.request = 0, .accept = 2, .interrupt = true}, {.request = 1, .accept = 1, .interrupt = true}},
-       statement_then_finish, 255, "abc"},
-      {"first and second during finish's write-out", false,
-       {{.request = 0, .accept = 2, .interrupt = true}, {.request = 1, .accept = 1, .interrupt = true}},
-       write_then_finish, 255, "abc"},
-      {"one before a report: the report follows", false,
-       {{.request = 0, .accept = 2, .interrupt = true}}, write_then_error, 106,
-       "abcdefRuntime error 106 at "},
-      {"a second during the report: the report is abandoned", false,
-       {{.request = 0, .accept = 2, .interrupt = true}, {.request = 2, .accept = 5, .interrupt = true}},
-       write_then_error, 255, "abcdefRunti"},
-      {"both before a report: no report", false,
-       {{.request = 0, .accept = 2, .interrupt = true}, {.request = 1, .accept = 1, .interrupt = true}},
-       write_then_error, 255, "abc"},
+      {"first while a statement is written out: its rest still goes out",
+       {{.request = 0, .accept = 2, .interrupt = true}},
+       statement_then_finish,
+       "abcdef",
+       255,
+       true},
+      {"second while that rest goes out: abandoned",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 1, .accept = 1, .interrupt = true}},
+       statement_then_finish,
+       "abc",
+       255,
+       true},
+      {"first and second during finish's write-out",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 1, .accept = 1, .interrupt = true}},
+       write_then_finish,
+       "abc",
+       255,
+       false},
+      {"one before a report: the report follows",
+       {{.request = 0, .accept = 2, .interrupt = true}},
+       write_then_error,
+       "abcdefRuntime error 106 at ",
+       106,
+       false},
+      {"a second during the report: the report is abandoned",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 2, .accept = 5, .interrupt = true}},
+       write_then_error,
+       "abcdefRunti",
+       255,
+       false},
+      {"both before a report: no report",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 1, .accept = 1, .interrupt = true}},
+       write_then_error,
+       "abc",
+       255,
+       false},
   };
+
   for (const ending_case& c : cases) {
     scripted::setup s;
     s.output_console = c.console;
