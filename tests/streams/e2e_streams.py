@@ -116,12 +116,12 @@ def start(name, stdin, stdout, stderr=subprocess.DEVNULL, non_blocking=(), preex
                             preexec_fn=prepare)
 
 
-class TerminalPair:
+class TerminalPair(e2e.Screen):
     """A pseudo-terminal given to a program as its standard streams, either
     as a line-mode terminal without output translation or in raw mode."""
 
     def __init__(self, raw=False):
-        self.master, self.slave = os.openpty()
+        self.fd, self.slave = os.openpty()
         attrs = termios.tcgetattr(self.slave)
         attrs[1] &= ~termios.ONLCR
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
@@ -137,36 +137,11 @@ class TerminalPair:
         os.close(self.slave)
         return p
 
-    def read_for(self, seconds):
-        end = time.monotonic() + seconds
-        while (left := end - time.monotonic()) > 0:
-            if not select.select([self.master], [], [], left)[0]:
-                break
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            self.screen += chunk
-        return self.screen
-
-    def expect(self, text, seconds=10):
-        end = time.monotonic() + seconds
-        while text not in self.screen:
-            left = end - time.monotonic()
-            if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                raise AssertionError(f"{text!r} did not appear; screen: {self.screen!r}")
-            try:
-                self.screen += os.read(self.master, 65536)
-            except OSError as e:
-                raise AssertionError(f"{text!r} did not appear; screen: {self.screen!r}") from e
-
     def type(self, text):
-        os.write(self.master, text)
+        os.write(self.fd, text)
 
     def close(self):
-        os.close(self.master)
+        os.close(self.fd)
 
 
 class NonBlockingInput(unittest.TestCase):
@@ -314,7 +289,7 @@ class NoLostInterruption(unittest.TestCase):
                     if where == "terminal":
                         t = TerminalPair()
                         p = t.start(name)
-                        keep = [t.master]
+                        keep = [t.fd]
                     elif where == "input socket":
                         a, b = socket.socketpair()
                         p = start(name, b, subprocess.DEVNULL)
