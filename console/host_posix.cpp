@@ -47,6 +47,7 @@ struct stream_access {
   bool can_wait = false;    // pipes, terminals, sockets; not files
   bool wait_first = false;  // poll before each request
   bool dont_wait = false;   // a socket: each request with MSG_DONTWAIT
+  int terminal = -1;        // whether it is a terminal, once asked (-1: not yet)
 };
 
 std::array<stream_access, 3> streams{};
@@ -62,6 +63,14 @@ extern "C" void on_interrupt(int /*signal*/) {
 }
 
 int descriptor(channel c) { return static_cast<int>(c); }
+
+bool terminal(channel c) {
+  stream_access& a = streams[static_cast<std::size_t>(c)];
+  if (a.terminal < 0) {
+    a.terminal = isatty(descriptor(c)) == 1 ? 1 : 0;
+  }
+  return a.terminal == 1;
+}
 
 // The flag is only ever set by the handler, which is installed only while
 // the interruption is caught.
@@ -132,20 +141,14 @@ bool wait_for(int fd, short events) {
   }
 }
 
-// A second, non-blocking description of the pipe or FIFO open as `fd`, or -1.
-// Its mode is ours alone: the description `fd` shares with whoever started us
-// is left as it is.
-int nonblocking_description(int fd, int access, const struct stat& original) {
+// A second, non-blocking description of the pipe or FIFO open as `fd`, or -1
+// (no /proc, or no right to open it again). Its mode is ours alone: the
+// description `fd` shares with whoever started us is left as it is. The path
+// leads to the very pipe `fd` is open on, whatever its name.
+int nonblocking_description(int fd, int access) {
   std::array<char, 32> path{};
   std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
-  const int own = above_standard(::open(path.data(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat s {};
-  if (own >= 0 &&
-      (::fstat(own, &s) != 0 || s.st_dev != original.st_dev || s.st_ino != original.st_ino)) {
-    ::close(own);
-    return -1;
-  }
-  return own;
+  return above_standard(::open(path.data(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
 }
 
 [[gnu::noinline]] void settle(stream_access& a, channel c) {
@@ -156,8 +159,7 @@ int nonblocking_description(int fd, int access, const struct stat& original) {
     return;  // not open: the request itself reports it
   }
   // Other character devices than terminals count as files, as in is_console.
-  a.can_wait =
-      S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && isatty(a.fd) == 1);
+  a.can_wait = S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && terminal(c));
   if (!a.can_wait || !catching) {
     return;  // a request may sleep: nothing is missed by it
   }
@@ -165,7 +167,7 @@ int nonblocking_description(int fd, int access, const struct stat& original) {
     a.dont_wait = true;
   } else if (const int own =
                  S_ISFIFO(s.st_mode)
-                     ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY, s)
+                     ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY)
                      : -1;
              own >= 0) {
     a.fd = own;
@@ -245,7 +247,7 @@ void open(bool catch_interrupt) {
   }
 }
 
-bool is_console(channel c) { return isatty(descriptor(c)) == 1; }
+bool is_console(channel c) { return terminal(c); }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
   const stream_access& a = access_to(channel::input);
