@@ -73,7 +73,7 @@ bool terminal(channel c) {
 }
 
 // The flag is only ever set by the handler, which is installed only while
-// the interruption is caught.
+// the interruption is caught: without it nothing is ever pending.
 bool pending() { return interrupt_flag != 0; }
 
 // A descriptor of our own is kept above the standard ones, one of which may be
@@ -252,7 +252,7 @@ bool is_console(channel c) { return terminal(c); }
 transfer read(std::uint8_t* into, std::size_t capacity) {
   const stream_access& a = access_to(channel::input);
   for (;;) {
-    if (catching && pending()) {
+    if (pending()) {
       return interrupted_after(0);
     }
     if (a.wait_first && !wait_for(a.fd, POLLIN)) {
@@ -291,7 +291,7 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   const stream_access& a = access_to(c);
   std::size_t done = 0;
   for (;;) {
-    if (catching && pending()) {
+    if (pending()) {
       return interrupted_after(done);
     }
     if (a.wait_first && !wait_for(a.fd, POLLOUT)) {
@@ -305,7 +305,7 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
       // file a short write is the device's answer.
       if (done == count || n == 0 || !a.can_wait) {
         return {
-            .count = done, .error = 0, .interrupted = catching && pending(), .broken_pipe = false};
+            .count = done, .error = 0, .interrupted = pending(), .broken_pipe = false};
       }
     } else if (would_block(errno)) {
       if (!a.wait_first && !wait_for(a.fd, POLLOUT)) {
