@@ -304,8 +304,7 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
       // A stream that took part of it takes the rest once it has room; on a
       // file a short write is the device's answer.
       if (done == count || n == 0 || !a.can_wait) {
-        return {
-            .count = done, .error = 0, .interrupted = pending(), .broken_pipe = false};
+        return {.count = done, .error = 0, .interrupted = pending(), .broken_pipe = false};
       }
     } else if (would_block(errno)) {
       if (!a.wait_first && !wait_for(a.fd, POLLOUT)) {
