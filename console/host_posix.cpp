@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 // The start of the program's image, placed by the linker.
@@ -37,18 +38,31 @@ constexpr int flag_look_interval = 50;
 // How requests go to one standard stream, settled at its first request. A
 // request that could sleep in the system could miss an interruption that
 // lands just before it, so where the interruption is caught no request
-// sleeps: it is made so that it cannot wait (a pipe through a description of
-// our own in non-blocking mode, a socket with MSG_DONTWAIT), or it is made
-// only once poll has found the stream ready (a terminal). All waiting is then
-// done in poll, which the interruption ends.
+// sleeps: it is made so that it cannot wait (RWF_NOWAIT; a socket with
+// MSG_DONTWAIT; where the system takes neither, a pipe through a description
+// of our own in non-blocking mode), or it is made only once poll has found the
+// stream ready. All waiting is then done in poll, which the interruption ends.
+enum class way : std::uint8_t {
+  plain,       // read and write: files, and every stream where nothing is caught
+  no_wait,     // preadv2 and pwritev2 with RWF_NOWAIT
+  socket,      // recv and send with MSG_DONTWAIT
+  poll_first,  // poll, then read or write
+};
+
 struct stream_access {
   bool settled = false;
-  int fd = -1;              // where requests go
-  bool can_wait = false;    // pipes, terminals, sockets; not files
-  bool wait_first = false;  // poll before each request
-  bool dont_wait = false;   // a socket: each request with MSG_DONTWAIT
-  int terminal = -1;        // whether it is a terminal, once asked (-1: not yet)
+  int fd = -1;            // where requests go
+  bool can_wait = false;  // pipes, terminals, sockets; not files
+  bool fifo = false;
+  way how = way::plain;
+  int terminal = -1;  // whether it is a terminal, once asked (-1: not yet)
+  std::uint32_t no_wait_requests = 0;
 };
+
+// RWF_NOWAIT costs a little in each request, a description of our own once
+// (opening /proc is dear the first time): a pipe that has carried this many
+// requests moves to one of its own.
+constexpr std::uint32_t requests_before_own_description = 64;
 
 std::array<stream_access, 3> streams{};
 
@@ -159,21 +173,75 @@ int nonblocking_description(int fd, int access) {
     return;  // not open: the request itself reports it
   }
   // Other character devices than terminals count as files, as in is_console.
-  a.can_wait = S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && terminal(c));
-  if (!a.can_wait || !catching) {
-    return;  // a request may sleep: nothing is missed by it
+  a.fifo = S_ISFIFO(s.st_mode);
+  a.can_wait = a.fifo || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && terminal(c));
+  if (a.can_wait && catching) {
+    a.how = S_ISSOCK(s.st_mode) ? way::socket : way::no_wait;
   }
-  if (S_ISSOCK(s.st_mode)) {
-    a.dont_wait = true;
-  } else if (const int own =
-                 S_ISFIFO(s.st_mode)
-                     ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY)
-                     : -1;
-             own >= 0) {
-    a.fd = own;
-  } else {
-    a.wait_first = true;
+}
+
+// A pipe opened again in non-blocking mode where /proc allows it. False when
+// it cannot be.
+bool to_own_description(stream_access& a, channel c) {
+  const int own =
+      a.fifo ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY) : -1;
+  if (own < 0) {
+    return false;
   }
+  a.fd = own;
+  a.how = way::plain;
+  return true;
+}
+
+// The stream does not take RWF_NOWAIT (an older system, a terminal): a pipe
+// of our own, or each request waits in poll first.
+void without_no_wait(stream_access& a, channel c) {
+  if (!to_own_description(a, c)) {
+    a.how = way::poll_first;
+  }
+}
+
+// Counts the requests made with RWF_NOWAIT, moving a busy pipe to a
+// description of its own.
+void count_no_wait_request(stream_access& a, channel c) {
+  if (++a.no_wait_requests == requests_before_own_description && a.fifo) {
+    static_cast<void>(to_own_description(a, c));
+  }
+}
+
+bool no_wait_refused(const stream_access& a, int e) {
+  return a.how == way::no_wait && (e == EOPNOTSUPP || e == EINVAL || e == ENOSYS);
+}
+
+// A request as the stream's way asks; the plain way, that of files, first.
+ssize_t take(stream_access& a, channel c, std::uint8_t* into, std::size_t capacity) {
+  if (a.how == way::no_wait) [[unlikely]] {
+    count_no_wait_request(a, c);  // which may move a pipe to the plain way
+  }
+  if (a.how == way::plain || a.how == way::poll_first) [[likely]] {
+    return ::read(a.fd, into, capacity);
+  }
+  if (a.how == way::socket) {
+    return ::recv(a.fd, into, capacity, MSG_DONTWAIT);
+  }
+  const iovec v{into, capacity};
+  return ::preadv2(a.fd, &v, 1, -1, RWF_NOWAIT);
+}
+
+ssize_t put(stream_access& a, channel c, const std::uint8_t* from, std::size_t count) {
+  if (a.how == way::no_wait) [[unlikely]] {
+    count_no_wait_request(a, c);
+  }
+  if (a.how == way::plain || a.how == way::poll_first) [[likely]] {
+    return ::write(a.fd, from, count);
+  }
+  if (a.how == way::socket) {
+    return ::send(a.fd, from, count, MSG_DONTWAIT);
+  }
+  // The system reads the bytes; it never writes through the pointer.
+  const iovec v{const_cast<std::uint8_t*>(from),
+                count};  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  return ::pwritev2(a.fd, &v, 1, -1, RWF_NOWAIT);
 }
 
 stream_access& access_to(channel c) {
@@ -250,16 +318,15 @@ void open(bool catch_interrupt) {
 bool is_console(channel c) { return terminal(c); }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
-  const stream_access& a = access_to(channel::input);
+  stream_access& a = access_to(channel::input);
   for (;;) {
     if (pending()) {
       return interrupted_after(0);
     }
-    if (a.wait_first && !wait_for(a.fd, POLLIN)) {
+    if (a.how == way::poll_first && !wait_for(a.fd, POLLIN)) {
       return interrupted_after(0);
     }
-    const ssize_t n =
-        a.dont_wait ? ::recv(a.fd, into, capacity, MSG_DONTWAIT) : ::read(a.fd, into, capacity);
+    const ssize_t n = take(a, channel::input, into, capacity);
     if (n >= 0) {
       return {.count = static_cast<std::size_t>(n),
               .error = 0,
@@ -267,11 +334,13 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
               .broken_pipe = false};
     }
     if (would_block(errno)) {
-      // Nothing yet (on our own description, or one left non-blocking by
+      // Nothing yet (asked not to wait, or on a stream left non-blocking by
       // whoever started us): wait for it.
-      if (!a.wait_first && !wait_for(a.fd, POLLIN)) {
+      if (a.how != way::poll_first && !wait_for(a.fd, POLLIN)) {
         return interrupted_after(0);
       }
+    } else if (no_wait_refused(a, errno)) {
+      without_no_wait(a, channel::input);
     } else if (errno != EINTR) {
       return refused_after(0, errno);
     }
@@ -288,17 +357,16 @@ bool input_ready() {
 }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
-  const stream_access& a = access_to(c);
+  stream_access& a = access_to(c);
   std::size_t done = 0;
   for (;;) {
     if (pending()) {
       return interrupted_after(done);
     }
-    if (a.wait_first && !wait_for(a.fd, POLLOUT)) {
+    if (a.how == way::poll_first && !wait_for(a.fd, POLLOUT)) {
       return interrupted_after(done);
     }
-    const ssize_t n = a.dont_wait ? ::send(a.fd, from + done, count - done, MSG_DONTWAIT)
-                                  : ::write(a.fd, from + done, count - done);
+    const ssize_t n = put(a, c, from + done, count - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
       // A stream that took part of it takes the rest once it has room; on a
@@ -307,9 +375,11 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
         return {.count = done, .error = 0, .interrupted = pending(), .broken_pipe = false};
       }
     } else if (would_block(errno)) {
-      if (!a.wait_first && !wait_for(a.fd, POLLOUT)) {
+      if (a.how != way::poll_first && !wait_for(a.fd, POLLOUT)) {
         return interrupted_after(done);
       }
+    } else if (no_wait_refused(a, errno)) {
+      without_no_wait(a, c);
     } else if (errno != EINTR) {
       return refused_after(done, errno);
     }

@@ -221,6 +221,36 @@ class NonBlockingOutput(unittest.TestCase):
                 self.assertEqual(len(out), len(expected[0]))
                 self.assertEqual(out, expected[0])
 
+    def test_a_long_run_through_pipes_or_sockets_is_the_run_between_files(self):
+        # Many requests on one stream, both ways: as exact as between files.
+        with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stdout:
+            stdin.write(BIG)
+            stdin.seek(0)
+            subprocess.run([e2e.program("rowsort")], stdin=stdin, stdout=stdout, timeout=60, check=True)
+            stdout.seek(0)
+            expected = stdout.read()
+
+        def sockets():
+            a, b = socket.socketpair()
+            return a.detach(), b.detach()
+
+        for kind, pair in (("pipes", os.pipe), ("sockets", sockets)):
+            with self.subTest(kind=kind):
+                in_read, in_write = pair()
+                out_read, out_write = pair()
+                p = start("rowsort", in_read, out_write)
+                os.close(in_read)
+                os.close(out_write)
+                with tempfile.TemporaryFile() as source:
+                    source.write(BIG)
+                    source.seek(0)
+                    feeder = subprocess.Popen(["cat"], stdin=source, stdout=in_write)
+                os.close(in_write)
+                out = read_all(out_read)
+                os.close(out_read)
+                self.assertEqual((feeder.wait(10), wait(p, 10)), (0, 0))
+                self.assertEqual(out, expected)
+
     def test_the_report_arrives_after_all_the_output(self):
         stdin = matrix(100, 100, last="x")
         expected = reference("rowsort", stdin)
