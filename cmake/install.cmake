@@ -65,7 +65,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/greeting.cpp ${PROJECT_SOURCE_DIR}/
 
 # --- checks of what is installed ------------------------------------------
 
-if(CONSOLE_TESTS)
+# (Not in a cross build: they build and run programs for this machine.)
+if(CONSOLE_TESTS AND NOT CMAKE_CROSSCOMPILING)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   find_program(CONSOLE_GROFF groff)
   find_program(CONSOLE_PKG_CONFIG NAMES pkg-config pkgconf)

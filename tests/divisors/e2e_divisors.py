@@ -131,8 +131,7 @@ class Report(unittest.TestCase):
 
     def source_line(self, place):
         """The file and line of main.cpp that addr2line gives for a place."""
-        out = subprocess.run(["addr2line", "-e", e2e.program("divisors"), hex(int(place, 16) - 1)],
-                             capture_output=True, text=True, check=True).stdout.strip()
+        out = e2e.addr2line("divisors", int(place, 16)).strip()
         m = re.match(r"(.*programs/divisors/main\.cpp):(\d+)", out)
         self.assertIsNotNone(m, out)
         lines = open(m.group(1)).read().splitlines()
@@ -165,7 +164,7 @@ class Streams(unittest.TestCase):
         self.assertEqual(report_of(r.err)[::2], (b"divisors", b"Disk full."), r)
 
     def test_closed_standard_output_is_reported(self):
-        p = subprocess.run([e2e.program("divisors")], input=b"12\r\n0\r\n", stdout=subprocess.PIPE,
+        p = subprocess.run(e2e.command("divisors"), input=b"12\r\n0\r\n", stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
         self.assertEqual(p.returncode, 1)
         self.assertEqual(report_of(p.stderr)[::2], (b"divisors", b"I/O error 6."), p)

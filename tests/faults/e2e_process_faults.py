@@ -56,21 +56,21 @@ class StandardStreams(Failure):
     def test_output_on_a_full_device_is_disk_full(self):
         for name in present():
             with self.subTest(name=name), open("/dev/full", "wb") as full:
-                p = subprocess.run([e2e.program(name)], input=PROGRAMS[name][1], stdout=full,
+                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=full,
                                    stderr=subprocess.PIPE, timeout=30)
                 self.assert_error(name, p, 101)
 
     def test_closed_output(self):
         for name in present():
             with self.subTest(name=name):
-                p = subprocess.run([e2e.program(name)], input=PROGRAMS[name][1], stdout=subprocess.DEVNULL,
+                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1), timeout=30)
                 self.assert_error(name, p, 6)
 
     def test_closed_input(self):
         for name in present():
             with self.subTest(name=name):
-                p = subprocess.run([e2e.program(name)], stdin=subprocess.DEVNULL, capture_output=True,
+                p = subprocess.run(e2e.command(name), stdin=subprocess.DEVNULL, capture_output=True,
                                    preexec_fn=lambda: os.close(0), timeout=30)
                 self.assert_error(name, p, 6, p.stdout)
 
@@ -79,7 +79,7 @@ class StandardStreams(Failure):
             with self.subTest(name=name):
                 fd = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
                 try:
-                    p = subprocess.run([e2e.program(name)], stdin=fd, capture_output=True, timeout=30)
+                    p = subprocess.run(e2e.command(name), stdin=fd, capture_output=True, timeout=30)
                 finally:
                     os.close(fd)
                 self.assert_error(name, p, errno.EISDIR, p.stdout)
@@ -91,7 +91,7 @@ class StandardStreams(Failure):
                 os.close(read_end)
                 try:
                     # The default action of SIGPIPE, as a shell leaves it.
-                    p = subprocess.run([e2e.program(name)], input=PROGRAMS[name][1], stdout=write_end,
+                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=write_end,
                                        stderr=subprocess.PIPE, timeout=30, restore_signals=True)
                 finally:
                     os.close(write_end)

@@ -2,7 +2,8 @@
 as standard output, on /dev/full, and at a pseudo-terminal.
 
 Every test script takes `--bin DIR` (where the programs are) and the names of
-the unittest classes to run.
+the unittest classes to run. Programs built for Windows take `--runner`
+(what starts them, Wine: one `--runner` per word) and `--suffix .exe`.
 """
 
 import argparse
@@ -10,6 +11,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -19,10 +21,32 @@ import time
 import unittest
 
 BIN = None
+RUNNER = []  # what starts a program, before its path: empty, or Wine
+SUFFIX = ""
+WINDOWS = False  # the programs are Windows programs, run under RUNNER
 
 
 def program(name):
-    return os.path.join(BIN, name)
+    return os.path.join(BIN, name + SUFFIX)
+
+
+def addr2line(name, offset):
+    """addr2line's answer for the code just before a report's place, an
+    offset from the start of the program's image. A Windows image's
+    addresses start at its preferred base, which objdump shows."""
+    if not WINDOWS:
+        return subprocess.run(["addr2line", "-e", program(name), hex(offset - 1)],
+                              capture_output=True, text=True).stdout
+    headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program(name)],
+                             capture_output=True, text=True, check=True).stdout
+    base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16)
+    return subprocess.run(["x86_64-w64-mingw32-addr2line", "-e", program(name), hex(base + offset - 1)],
+                          capture_output=True, text=True).stdout
+
+
+def command(name):
+    """The command line that runs the program."""
+    return RUNNER + [program(name)]
 
 
 class Result:
@@ -38,6 +62,15 @@ def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
     "file" (a regular file, read back) or a path such as /dev/full."""
     args = [argv0 or program(name)]
     exe = program(name)
+    if RUNNER:
+        # Wine gives a program the Windows path it was started by as argv[0]:
+        # a name of its own is a copy under that name.
+        if argv0 is not None:
+            with tempfile.TemporaryDirectory() as d:
+                copy = os.path.join(d, os.path.basename(argv0))
+                shutil.copyfile(exe, copy)
+                return _run_windows(RUNNER + [copy], stdin, stdout, timeout)
+        return _run_windows(command(name), stdin, stdout, timeout)
     if stdout == "pipe":
         p = subprocess.run(args, executable=exe, input=stdin, capture_output=True, timeout=timeout)
         return Result(p.stdout, p.stderr, p.returncode)
@@ -48,6 +81,20 @@ def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
             return Result(f.read(), p.stderr, p.returncode)
     with open(stdout, "wb") as f:
         p = subprocess.run(args, executable=exe, input=stdin, stdout=f, stderr=subprocess.PIPE, timeout=timeout)
+        return Result(None, p.stderr, p.returncode)
+
+
+def _run_windows(args, stdin, stdout, timeout):
+    if stdout == "pipe":
+        p = subprocess.run(args, input=stdin, capture_output=True, timeout=timeout)
+        return Result(p.stdout, p.stderr, p.returncode)
+    if stdout == "file":
+        with tempfile.TemporaryFile() as f:
+            p = subprocess.run(args, input=stdin, stdout=f, stderr=subprocess.PIPE, timeout=timeout)
+            f.seek(0)
+            return Result(f.read(), p.stderr, p.returncode)
+    with open(stdout, "wb") as f:
+        p = subprocess.run(args, input=stdin, stdout=f, stderr=subprocess.PIPE, timeout=timeout)
         return Result(None, p.stderr, p.returncode)
 
 
@@ -169,12 +216,17 @@ class FixedOutputAtTerminal:
 
 
 def main():
-    global BIN
+    global BIN, RUNNER, SUFFIX, WINDOWS
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--runner", action="append", default=[])
+    parser.add_argument("--suffix", default="")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     BIN = args.bin
+    RUNNER = args.runner
+    SUFFIX = args.suffix
+    WINDOWS = bool(RUNNER) or SUFFIX == ".exe"
     module = sys.modules["__main__"]
     loader = unittest.TestLoader()
     if args.cases:
@@ -182,4 +234,9 @@ def main():
     else:
         suite = loader.loadTestsFromModule(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
-    sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
+    passed = result.wasSuccessful() and result.testsRun > 0 and not result.skipped
+    if passed:
+        # ctest passes an entry on this line alone, so that nothing that
+        # merely exits with 0 can pass for a run of the tests.
+        print(f"e2e: all {result.testsRun} tests passed")
+    sys.exit(0 if passed else 1)
