@@ -118,7 +118,7 @@ class Malformed(unittest.TestCase):
 class Report(unittest.TestCase):
     def test_module_is_the_name_started_under_without_its_directory(self):
         for argv0, module in (("divisors", b"divisors"), ("/no/such/dir/lister", b"lister"),
-                              ("lister.exe", b"lister.exe"), ("./a b", b"a b")):
+                              ("lister.exe", b"lister" if e2e.WINDOWS else b"lister.exe"), ("./a b", b"a b")):
             with self.subTest(argv0=argv0):
                 r = run("divisors", b"q\r\n", argv0=argv0)
                 self.assertEqual(r.code, 1)
@@ -163,6 +163,7 @@ class Streams(unittest.TestCase):
         self.assertEqual(r.code, 1)
         self.assertEqual(report_of(r.err)[::2], (b"divisors", b"Disk full."), r)
 
+    @e2e.posix_only
     def test_closed_standard_output_is_reported(self):
         p = subprocess.run(e2e.command("divisors"), input=b"12\r\n0\r\n", stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))

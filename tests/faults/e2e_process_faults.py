@@ -60,6 +60,7 @@ class StandardStreams(Failure):
                                    stderr=subprocess.PIPE, timeout=30)
                 self.assert_error(name, p, 101)
 
+    @e2e.posix_only
     def test_closed_output(self):
         for name in present():
             with self.subTest(name=name):
@@ -67,6 +68,7 @@ class StandardStreams(Failure):
                                    stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1), timeout=30)
                 self.assert_error(name, p, 6)
 
+    @e2e.posix_only
     def test_closed_input(self):
         for name in present():
             with self.subTest(name=name):
@@ -74,6 +76,7 @@ class StandardStreams(Failure):
                                    preexec_fn=lambda: os.close(0), timeout=30)
                 self.assert_error(name, p, 6, p.stdout)
 
+    @e2e.posix_only
     def test_input_is_a_directory(self):
         for name in present():
             with self.subTest(name=name):
@@ -84,6 +87,7 @@ class StandardStreams(Failure):
                     os.close(fd)
                 self.assert_error(name, p, errno.EISDIR, p.stdout)
 
+    @e2e.posix_only
     def test_output_pipe_whose_reader_has_gone_ends_by_sigpipe(self):
         for name in present():
             with self.subTest(name=name):

@@ -101,6 +101,7 @@ class Streams(unittest.TestCase):
         r = run("primediv", b"12\r\n5\r\n", stdout="/dev/null")
         self.assertEqual(r.code, 0)
 
+    @e2e.posix_only
     def test_directory_as_standard_input_is_error_21(self):
         fd = os.open("/", os.O_RDONLY)
         try:
@@ -110,6 +111,7 @@ class Streams(unittest.TestCase):
         self.assertRegex(p.stdout, re.compile(rb"^Runtime error 021 at "))
         self.assertEqual(p.returncode, 21)
 
+    @e2e.posix_only
     def test_closed_standard_output_is_error_6(self):
         p = subprocess.run(e2e.command("primediv"), input=b"12\r\n5\r\n", stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))

@@ -30,6 +30,14 @@ def program(name):
     return os.path.join(BIN, name + SUFFIX)
 
 
+def posix_only(test):
+    """Marks a test of what only a POSIX system has (a descriptor closed
+    before the start, a directory as standard input, SIGPIPE): it is not
+    registered for Windows programs."""
+    test.posix_only = True
+    return test
+
+
 def addr2line(name, offset):
     """addr2line's answer for the code just before a report's place, an
     offset from the start of the program's image. A Windows image's
@@ -186,6 +194,7 @@ class FixedOutputFailures:
     def test_full_device_is_error_101(self):
         self.assertEqual(run(self.PROGRAM, b"\r\n", stdout="/dev/full").code, 101)
 
+    @posix_only
     def test_refused_final_read_reports_after_the_output(self):
         p = subprocess.run([program(self.PROGRAM)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            preexec_fn=lambda: os.close(0), timeout=60)
@@ -228,6 +237,12 @@ def main():
     SUFFIX = args.suffix
     WINDOWS = bool(RUNNER) or SUFFIX == ".exe"
     module = sys.modules["__main__"]
+    if WINDOWS:
+        for value in list(vars(module).values()):
+            if isinstance(value, type) and issubclass(value, unittest.TestCase):
+                for attribute in dir(value):
+                    if getattr(getattr(value, attribute), "posix_only", False):
+                        setattr(value, attribute, None)
     loader = unittest.TestLoader()
     if args.cases:
         suite = unittest.TestSuite(loader.loadTestsFromName(c, module) for c in args.cases)
