@@ -82,7 +82,7 @@ if(CONSOLE_TESTS AND NOT CMAKE_CROSSCOMPILING)
       COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/examples/consumer_test.py
               --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
               --libdir ${CMAKE_INSTALL_LIBDIR} --generator ${CMAKE_GENERATOR}
-              --cxx ${CMAKE_CXX_COMPILER} --pkg-config ${CONSOLE_PKG_CONFIG}
+              --cxx ${CMAKE_CXX_COMPILER} "--cxx-flags=${CMAKE_CXX_FLAGS}" --pkg-config ${CONSOLE_PKG_CONFIG}
               --addr2line ${CONSOLE_ADDR2LINE} --cmake ${CMAKE_COMMAND} --version ${PROJECT_VERSION}
               --programs ${console_installed_programs} -- ${case})
     set_tests_properties(install.${case} PROPERTIES
