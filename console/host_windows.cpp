@@ -1,8 +1,8 @@
 // The host on Windows: the only file of the library that calls the operating
 // system there. Standard input and output are the standard handles, read and
 // written with ReadFile and WriteFile, byte for byte.
-#include "host.hpp"
 #include "host_windows.hpp"
+#include "host.hpp"
 
 #include <windows.h>
 
@@ -15,10 +15,12 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier
 namespace console::host {
 namespace {
 
-std::atomic<bool> interrupt_flag{false};
-// Set once the run has seen the interruption, so that the handler stops
-// releasing the main thread's requests.
-std::atomic<bool> interrupt_seen{false};
+// Keyboard interruptions: how many have arrived, how many the run has
+// acknowledged, and up to which one it has seen that one is pending (so that
+// the handler stops releasing its requests).
+std::atomic<unsigned> arrived{0};
+std::atomic<unsigned> acknowledged{0};
+std::atomic<unsigned> seen{0};
 HANDLE main_thread = nullptr;
 
 HANDLE handle_of(channel c) {
@@ -30,29 +32,16 @@ HANDLE handle_of(channel c) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Ctrl-C and Ctrl-Break arrive on a thread of their own. A console read that
-// waits for a line is released with CancelSynchronousIo; as the main thread
-// may be on its way into a request when the first release finds none, the
-// release is repeated until the run has seen the interruption (the process
-// ends soon after that).
-BOOL WINAPI on_control(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-    return FALSE;  // closing the console, logging off: the system's default
-  }
-  interrupt_flag = true;
-  while (!interrupt_seen) {
-    CancelSynchronousIo(main_thread);
-    Sleep(10);
-  }
-  return TRUE;
-}
+BOOL WINAPI on_control(DWORD event) { return deliver_control_event(event) ? TRUE : FALSE; }
 
+// A plain load of two counters, and the note that the run has seen it.
 bool interrupted() {
-  if (interrupt_flag) {
-    interrupt_seen = true;
-    return true;
+  const unsigned n = arrived.load();
+  if (n == acknowledged.load()) {
+    return false;
   }
-  return false;
+  seen.store(n);
+  return true;
 }
 
 DWORD request_size(std::size_t count) {
@@ -64,9 +53,25 @@ constexpr transfer moved(std::size_t count, bool was_interrupted) {
   return {.count = count, .error = 0, .interrupted = was_interrupted, .broken_pipe = false};
 }
 
-constexpr transfer interruption() {
-  return {.count = 0, .error = 0, .interrupted = true, .broken_pipe = false};
+transfer refused(DWORD e, bool broken_pipe) {
+  return {.count = 0, .error = error_number(e), .interrupted = false, .broken_pipe = broken_pipe};
 }
+
+bool is_pipe(HANDLE h) { return GetFileType(h) == FILE_TYPE_PIPE; }
+
+bool console_handle(HANDLE h) {
+  DWORD mode = 0;
+  return GetConsoleMode(h, &mode) != 0;
+}
+
+// How long, in steps of 10 ms, a console read of nothing waits for the
+// interruption that may have cut it short, before it counts as the end.
+constexpr int interrupt_grace_steps = 25;
+
+// A pipe left in non-blocking mode (PIPE_NOWAIT) answers at once when it is
+// not ready; the request then waits here, a millisecond at a time, and looks
+// for an interruption between two tries.
+void wait_a_moment() { Sleep(1); }
 
 }  // namespace
 
@@ -116,15 +121,35 @@ std::string_view module_name(std::string_view argv0) {
   return argv0;
 }
 
+// Ctrl-C and Ctrl-Break arrive on a thread of their own. A request that
+// waits is released with CancelSynchronousIo; as the main thread may be on
+// its way into a request when a release finds none, the release is repeated
+// until the run has seen this interruption (the process ends soon after, or
+// goes on to its final write-out).
+bool deliver_control_event(unsigned long event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    return false;  // closing the console, logging off: the system's default
+  }
+  const unsigned n = arrived.fetch_add(1) + 1;
+  while (seen.load() < n && acknowledged.load() < n) {
+    if (main_thread != nullptr) {
+      CancelSynchronousIo(main_thread);
+    }
+    Sleep(10);
+  }
+  return true;
+}
+
 void open(bool catch_interrupt) {
-  interrupt_flag = false;
-  interrupt_seen = false;
+  arrived = 0;
+  acknowledged = 0;
+  seen = 0;
   if (!catch_interrupt) {
     return;
   }
   if (main_thread == nullptr &&
-      DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread,
-                      0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+      DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
+                      FALSE, DUPLICATE_SAME_ACCESS) == 0) {
     main_thread = nullptr;
   }
   SetConsoleCtrlHandler(on_control, TRUE);
@@ -132,51 +157,93 @@ void open(bool catch_interrupt) {
 
 // A console is a handle with a console mode; the NUL device, files and pipes
 // have none.
-bool is_console(channel c) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle_of(c), &mode) != 0;
-}
+bool is_console(channel c) { return console_handle(handle_of(c)); }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
-  if (interrupted()) {
-    return interruption();
-  }
-  DWORD n = 0;
-  if (ReadFile(handle_of(channel::input), into, request_size(capacity), &n, nullptr) != 0) {
-    // A console read that Ctrl-C cut short comes back with nothing.
-    if (n == 0 && interrupted()) {
-      return interruption();
+  const HANDLE h = handle_of(channel::input);
+  for (;;) {
+    if (interrupted()) {
+      return moved(0, true);
     }
-    return moved(n, false);
+    DWORD n = 0;
+    if (ReadFile(h, into, request_size(capacity), &n, nullptr) != 0) {
+      if (n == 0 && console_handle(h)) {
+        // A console read that Ctrl-C or Ctrl-Break cut short comes back with
+        // nothing, and the handler's thread may start only after it.
+        for (int k = 0; k < interrupt_grace_steps && !interrupted(); ++k) {
+          Sleep(10);
+        }
+      }
+      if (n == 0 && interrupted()) {
+        return moved(0, true);
+      }
+      return moved(n, false);
+    }
+    const DWORD e = GetLastError();
+    if (e == ERROR_OPERATION_ABORTED || interrupted()) {
+      // Released by the handler; after an interruption already acknowledged
+      // the request waits again.
+      continue;
+    }
+    // The writer of a pipe has closed its end: that is where the pipe's data
+    // ends, as a read of no bytes is for a file.
+    if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) {
+      return moved(0, false);
+    }
+    if (e == ERROR_NO_DATA && is_pipe(h)) {
+      wait_a_moment();  // an empty pipe in non-blocking mode
+      continue;
+    }
+    return refused(e, false);
   }
-  const DWORD e = GetLastError();
-  if (e == ERROR_OPERATION_ABORTED || interrupted()) {
-    return interruption();
+}
+
+bool input_ready() {
+  const HANDLE h = handle_of(channel::input);
+  if (GetFileType(h) != FILE_TYPE_PIPE) {
+    // A file or the NUL device never waits; a console delivers a typed line
+    // whole, so the rest of a line whose CR ended a block is there at once.
+    return true;
   }
-  // The writer of a pipe has closed its end: that is where the pipe's data
-  // ends, as a read of no bytes is for a file.
-  if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) {
-    return moved(0, false);
+  DWORD available = 0;
+  if (PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) == 0) {
+    return true;  // the writer has gone, or the pipe failed: a read says which
   }
-  return {.count = 0, .error = error_number(e), .interrupted = false, .broken_pipe = false};
+  return available > 0;
 }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
-  DWORD n = 0;
-  if (WriteFile(handle_of(c), from, request_size(count), &n, nullptr) != 0) {
-    return moved(n, interrupted());
+  const HANDLE h = handle_of(c);
+  for (;;) {
+    DWORD n = 0;
+    if (WriteFile(h, from, request_size(count), &n, nullptr) != 0) {
+      if (n == 0 && count > 0 && is_pipe(h) && !interrupted()) {
+        wait_a_moment();  // a full pipe in non-blocking mode
+        continue;
+      }
+      return moved(n, interrupted());
+    }
+    const DWORD e = GetLastError();
+    if (interrupted()) {
+      return moved(n, true);
+    }
+    if (e == ERROR_OPERATION_ABORTED) {
+      if (n > 0) {
+        return moved(n, false);
+      }
+      continue;  // released after an interruption already acknowledged: wait again
+    }
+    return refused(e, e == ERROR_BROKEN_PIPE || e == ERROR_NO_DATA);
   }
-  const DWORD e = GetLastError();
-  if (e == ERROR_OPERATION_ABORTED) {
-    return moved(n, true);
-  }
-  return {.count = 0,
-          .error = error_number(e),
-          .interrupted = false,
-          .broken_pipe = e == ERROR_BROKEN_PIPE || e == ERROR_NO_DATA};
 }
 
 bool interrupt_requested() { return interrupted(); }
+
+void acknowledge_interrupt() {
+  const unsigned n = arrived.load();
+  seen.store(n);
+  acknowledged.store(n);
+}
 
 void exit(int code) { ExitProcess(static_cast<UINT>(code)); }
 

@@ -25,6 +25,15 @@ std::uint16_t error_number(unsigned long e);
 //   "./divisors" -> "divisors"             "a.exe.exe" -> "a.exe"
 std::string_view module_name(std::string_view argv0);
 
+// What the handler of Ctrl-C and Ctrl-Break does with the system's `event`;
+// false for the events it leaves to the system (closing the console). The
+// tests deliver events through it as the system would.
+bool deliver_control_event(unsigned long event);
+
+// Further requests of the host seam.
+bool input_ready();
+void acknowledge_interrupt();
+
 }  // namespace console::host
 
 #endif

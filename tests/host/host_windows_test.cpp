@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "console/host.hpp"
 #include "console/host_windows.hpp"
@@ -21,15 +23,28 @@ TEST(ErrorNumbers, Win32ErrorsMapToRunTimeErrors) {
     unsigned long e;
     std::uint16_t number;
   };
-  constexpr error_case cases[] = {
-      {ERROR_DISK_FULL, 101},        {ERROR_HANDLE_DISK_FULL, 101}, {ERROR_ACCESS_DENIED, 5},
-      {ERROR_FILE_NOT_FOUND, 2},     {ERROR_PATH_NOT_FOUND, 2},     {ERROR_TOO_MANY_OPEN_FILES, 4},
-      {ERROR_INVALID_HANDLE, 6},     {ERROR_GEN_FAILURE, 162},      {ERROR_WRITE_FAULT, 162},
-      {ERROR_READ_FAULT, 162},       {ERROR_NOT_READY, 162},        {ERROR_CRC, 162},
-      {ERROR_INVALID_FUNCTION, 162}, {0, 162},                      {100, 162},
-      {106, 162},                    {ERROR_BROKEN_PIPE, 109},      {ERROR_NO_DATA, 232},
-      {ERROR_SHARING_VIOLATION, 32}, {255, 255},                    {256, 162},
-      {ERROR_OPERATION_ABORTED, 162}};
+  constexpr error_case cases[] = {{ERROR_DISK_FULL, 101},
+                                  {ERROR_HANDLE_DISK_FULL, 101},
+                                  {ERROR_ACCESS_DENIED, 5},
+                                  {ERROR_FILE_NOT_FOUND, 2},
+                                  {ERROR_PATH_NOT_FOUND, 2},
+                                  {ERROR_TOO_MANY_OPEN_FILES, 4},
+                                  {ERROR_INVALID_HANDLE, 6},
+                                  {ERROR_GEN_FAILURE, 162},
+                                  {ERROR_WRITE_FAULT, 162},
+                                  {ERROR_READ_FAULT, 162},
+                                  {ERROR_NOT_READY, 162},
+                                  {ERROR_CRC, 162},
+                                  {ERROR_INVALID_FUNCTION, 162},
+                                  {0, 162},
+                                  {100, 162},
+                                  {106, 162},
+                                  {ERROR_BROKEN_PIPE, 109},
+                                  {ERROR_NO_DATA, 232},
+                                  {ERROR_SHARING_VIOLATION, 32},
+                                  {255, 255},
+                                  {256, 162},
+                                  {ERROR_OPERATION_ABORTED, 162}};
   for (const error_case& c : cases) {
     EXPECT_EQ(host::error_number(c.e), c.number) << "Win32 error " << c.e;
   }
@@ -40,13 +55,18 @@ TEST(ModuleName, DirectoryAndExeSuffixDropped) {
     const char* argv0;
     const char* module;
   };
-  constexpr name_case cases[] = {
-      {"divisors", "divisors"},          {"divisors.exe", "divisors"},
-      {"DIVISORS.EXE", "DIVISORS"},      {R"(C:\bin\lister.exe)", "lister"},
-      {R"(Z:\tmp\a b.Exe)", "a b"},      {"./divisors", "divisors"},
-      {"C:divisors.exe", "divisors"},    {"a.exe.exe", "a.exe"},
-      {".exe", ".exe"},                  {"divisors.ex", "divisors.ex"},
-      {R"(\\server\share\x.exe)", "x"}, {"", ""}};
+  constexpr name_case cases[] = {{"divisors", "divisors"},
+                                 {"divisors.exe", "divisors"},
+                                 {"DIVISORS.EXE", "DIVISORS"},
+                                 {R"(C:\bin\lister.exe)", "lister"},
+                                 {R"(Z:\tmp\a b.Exe)", "a b"},
+                                 {"./divisors", "divisors"},
+                                 {"C:divisors.exe", "divisors"},
+                                 {"a.exe.exe", "a.exe"},
+                                 {".exe", ".exe"},
+                                 {"divisors.ex", "divisors.ex"},
+                                 {R"(\\server\share\x.exe)", "x"},
+                                 {"", ""}};
   for (const name_case& c : cases) {
     EXPECT_EQ(host::module_name(c.argv0), c.module) << "argv[0] " << c.argv0;
   }
@@ -161,6 +181,93 @@ TEST(Streams, FileGetsTheBytesAndAClosedHandleIsError6) {
   const StandardHandle in(STD_INPUT_HANDLE, nullptr);
   std::array<std::uint8_t, 16> block{};
   EXPECT_EQ(host::read(block.data(), block.size()).error, 6);
+}
+
+TEST(Streams, InputIsReadyWithDataOrTheEndAndNotOnAnEmptyPipe) {
+  Pipe p;
+  const StandardHandle in(STD_INPUT_HANDLE, p.read);
+  EXPECT_FALSE(host::input_ready());
+  DWORD n = 0;
+  ASSERT_NE(WriteFile(p.write, "\n", 1, &n, nullptr), 0);
+  EXPECT_TRUE(host::input_ready());
+  std::array<std::uint8_t, 4> block{};
+  EXPECT_EQ(host::read(block.data(), block.size()).count, 1U);
+  EXPECT_FALSE(host::input_ready()) << "input_ready consumed nothing, the read took the byte";
+  p.close_write();
+  EXPECT_TRUE(host::input_ready()) << "the end of the pipe is there at once";
+}
+
+// The system's handler thread, played by a thread of the test: the event
+// arrives while the main thread waits in a request.
+class Interruption : public ::testing::Test {
+protected:
+  void SetUp() override { host::open(true); }
+  void TearDown() override {
+    if (arriving_.joinable()) {
+      arriving_.join();
+    }
+    host::open(true);
+  }
+  void interrupt_in(DWORD milliseconds, unsigned long event = CTRL_C_EVENT) {
+    if (arriving_.joinable()) {
+      arriving_.join();
+    }
+    arriving_ = std::thread([this, milliseconds, event] {
+      Sleep(milliseconds);
+      handled_ = host::deliver_control_event(event);
+    });
+  }
+  std::thread arriving_;
+  bool handled_ = false;
+};
+
+TEST_F(Interruption, ReleasesAReadThatWaitsOnAnEmptyPipe) {
+  Pipe p;
+  const StandardHandle in(STD_INPUT_HANDLE, p.read);
+  EXPECT_FALSE(host::interrupt_requested());
+  interrupt_in(100);
+  std::array<std::uint8_t, 16> block{};
+  const host::transfer t = host::read(block.data(), block.size());
+  EXPECT_TRUE(t.interrupted);
+  EXPECT_EQ(t.count, 0U);
+  EXPECT_EQ(t.error, 0) << "a released request is an interruption, never an error";
+  EXPECT_TRUE(host::interrupt_requested());
+  arriving_.join();
+  EXPECT_TRUE(handled_);
+}
+
+TEST_F(Interruption, AcknowledgedUntilAFurtherOneReleasesAWriteThatWaits) {
+  interrupt_in(0, CTRL_BREAK_EVENT);
+  for (int k = 0; k < 1000 && !host::interrupt_requested(); ++k) {
+    Sleep(1);
+  }
+  ASSERT_TRUE(host::interrupt_requested());
+  arriving_.join();  // the handler returns once the run has seen the interruption
+  EXPECT_TRUE(handled_);
+  host::acknowledge_interrupt();
+  EXPECT_FALSE(host::interrupt_requested());
+
+  // A pipe nobody reads fills, and the final write-out waits in it.
+  Pipe p;
+  const StandardHandle out(STD_OUTPUT_HANDLE, p.write);
+  const std::vector<std::uint8_t> bytes(1U << 20U, 'x');
+  EXPECT_FALSE(host::write(host::channel::output, bytes.data(), 1).interrupted)
+      << "an acknowledged interruption is no longer pending";
+  interrupt_in(200);
+  std::size_t written = 0;
+  host::transfer t;
+  do {
+    t = host::write(host::channel::output, bytes.data(), bytes.size() - written);
+    written += t.count;
+  } while (!t.interrupted && t.error == 0 && written < bytes.size());
+  EXPECT_TRUE(t.interrupted) << written << " bytes written";
+  EXPECT_LT(written, bytes.size());
+  EXPECT_EQ(t.error, 0);
+}
+
+TEST_F(Interruption, ClosingTheConsoleIsLeftToTheSystem) {
+  EXPECT_FALSE(host::deliver_control_event(CTRL_CLOSE_EVENT));
+  EXPECT_FALSE(host::interrupt_requested());
 }
 
 TEST(Image, ReportPlacesAreOffsetsFromTheImageBase) {
