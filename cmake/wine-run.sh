@@ -15,7 +15,12 @@ if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
   (
     flock 9
-    [ -f "$prefix/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
+    if [ ! -f "$prefix/system.reg" ]; then
+      "$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
+      # The prefix is made once every process of the making has ended; a run
+      # started before that may wait on them for seconds.
+      wineserver -w >/dev/null 2>&1 </dev/null || true
+    fi
   ) 9>"$prefix.lock"
 fi
 # Persistent; a server already running makes this a no-op.

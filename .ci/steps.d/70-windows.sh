@@ -5,6 +5,10 @@
 # README and the license.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# Wine's server, kept running for the tests, is stopped when the step ends.
+stop_wine() { WINEPREFIX=$PWD/build-windows/wine-prefix wineserver -k 2>/dev/null || true; }
+stop_wine
+trap stop_wine EXIT
 rm -rf build-windows
 cmake --workflow --preset windows
 

@@ -68,17 +68,19 @@ class Result:
 def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
     """Runs a program with `stdin` bytes on a pipe. `stdout` is "pipe",
     "file" (a regular file, read back) or a path such as /dev/full."""
-    args = [argv0 or program(name)]
-    exe = program(name)
-    if RUNNER:
-        # Wine gives a program the Windows path it was started by as argv[0]:
-        # a name of its own is a copy under that name.
-        if argv0 is not None:
-            with tempfile.TemporaryDirectory() as d:
-                copy = os.path.join(d, os.path.basename(argv0))
-                shutil.copyfile(exe, copy)
-                return _run_windows(RUNNER + [copy], stdin, stdout, timeout)
-        return _run_windows(command(name), stdin, stdout, timeout)
+    if not RUNNER:
+        return _run([argv0 or program(name)], program(name), stdin, stdout, timeout)
+    if argv0 is None:
+        return _run(command(name), None, stdin, stdout, timeout)
+    # Wine gives a program the Windows path it was started by as argv[0]: a
+    # name of its own is a copy under that name.
+    with tempfile.TemporaryDirectory() as d:
+        copy = os.path.join(d, os.path.basename(argv0))
+        shutil.copyfile(program(name), copy)
+        return _run(RUNNER + [copy], None, stdin, stdout, timeout)
+
+
+def _run(args, exe, stdin, stdout, timeout):
     if stdout == "pipe":
         p = subprocess.run(args, executable=exe, input=stdin, capture_output=True, timeout=timeout)
         return Result(p.stdout, p.stderr, p.returncode)
@@ -89,20 +91,6 @@ def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
             return Result(f.read(), p.stderr, p.returncode)
     with open(stdout, "wb") as f:
         p = subprocess.run(args, executable=exe, input=stdin, stdout=f, stderr=subprocess.PIPE, timeout=timeout)
-        return Result(None, p.stderr, p.returncode)
-
-
-def _run_windows(args, stdin, stdout, timeout):
-    if stdout == "pipe":
-        p = subprocess.run(args, input=stdin, capture_output=True, timeout=timeout)
-        return Result(p.stdout, p.stderr, p.returncode)
-    if stdout == "file":
-        with tempfile.TemporaryFile() as f:
-            p = subprocess.run(args, input=stdin, stdout=f, stderr=subprocess.PIPE, timeout=timeout)
-            f.seek(0)
-            return Result(f.read(), p.stderr, p.returncode)
-    with open(stdout, "wb") as f:
-        p = subprocess.run(args, input=stdin, stdout=f, stderr=subprocess.PIPE, timeout=timeout)
         return Result(None, p.stderr, p.returncode)
 
 
