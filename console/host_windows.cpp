@@ -233,7 +233,8 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
       }
       continue;  // released after an interruption already acknowledged: wait again
     }
-    return refused(e, e == ERROR_BROKEN_PIPE || e == ERROR_NO_DATA);
+    return refused(e,
+                   e == ERROR_BROKEN_PIPE || e == ERROR_NO_DATA || e == ERROR_PIPE_NOT_CONNECTED);
   }
 }
 

@@ -102,6 +102,26 @@ class StandardStreams(Failure):
                 self.assertEqual(p.returncode, -signal.SIGPIPE, (name, p.stderr))
 
 
+    @e2e.windows_only
+    def test_output_pipe_whose_reader_has_gone_is_a_refused_write(self):
+        # No SIGPIPE on Windows: the write is refused, and the run ends with
+        # that error (ERROR_NO_DATA, 232; under Wine ERROR_PIPE_NOT_CONNECTED, 233).
+        for name in present():
+            with self.subTest(name=name):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=write_end,
+                                       stderr=subprocess.PIPE, timeout=30)
+                finally:
+                    os.close(write_end)
+                if PROGRAMS[name][0] == 16:
+                    self.assertIn(p.returncode, (232, 233), name)
+                else:
+                    self.assertEqual(p.returncode, 1, name)
+                    self.assertRegex(p.stderr, rb"I/O error 23[23]\.\r\n\r\n$", name)
+
+
 class AtTerminal:
     """A program at a pseudo-terminal whose output may start suspended by the
     user's Ctrl-S."""

@@ -38,6 +38,13 @@ def posix_only(test):
     return test
 
 
+def windows_only(test):
+    """Marks a test of what only Windows does: it is registered for Windows
+    programs alone."""
+    test.windows_only = True
+    return test
+
+
 def addr2line(name, offset):
     """addr2line's answer for the code just before a report's place, an
     offset from the start of the program's image. A Windows image's
@@ -225,12 +232,12 @@ def main():
     SUFFIX = args.suffix
     WINDOWS = bool(RUNNER) or SUFFIX == ".exe"
     module = sys.modules["__main__"]
-    if WINDOWS:
-        for value in list(vars(module).values()):
-            if isinstance(value, type) and issubclass(value, unittest.TestCase):
-                for attribute in dir(value):
-                    if getattr(getattr(value, attribute), "posix_only", False):
-                        setattr(value, attribute, None)
+    left_out = "posix_only" if WINDOWS else "windows_only"
+    for value in list(vars(module).values()):
+        if isinstance(value, type) and issubclass(value, unittest.TestCase):
+            for attribute in dir(value):
+                if getattr(getattr(value, attribute), left_out, False):
+                    setattr(value, attribute, None)
     loader = unittest.TestLoader()
     if args.cases:
         suite = unittest.TestSuite(loader.loadTestsFromName(c, module) for c in args.cases)
