@@ -50,7 +50,7 @@ public:
 
   void shift_left(std::size_t bits) {
     const std::size_t whole = bits / 32U;
-    const unsigned part = static_cast<unsigned>(bits % 32U);
+    const auto part = static_cast<unsigned>(bits % 32U);
     if (whole > 0) {
       for (std::size_t k = used_; k-- > 0;) {
         limb_[k + whole] = limb_[k];
