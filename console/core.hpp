@@ -18,7 +18,10 @@ inline constexpr std::uint8_t lf = 0x0A;
 inline constexpr std::uint8_t blank = 0x20;
 
 struct input_state {
-  std::array<std::uint8_t, block_size> block{};
+  // The byte after the buffered input is always an end mark, so that blanks
+  // and a number's digits are scanned with no look at the buffer's end: the
+  // mark stops both, like any byte that is no blank and no digit.
+  std::array<std::uint8_t, block_size + 1> block{end_mark};  // no input yet
   std::size_t position = 0;
   std::size_t length = 0;
   bool ended = false;       // the stream has reported its end

@@ -27,12 +27,14 @@ bool refill() {
   const host::transfer t = host::read(in.block.data(), block_size);
   in.position = 0;
   in.length = std::min(t.count, block_size);
+  in.block[in.length] = end_mark;
   if (t.interrupted && active_policy.catch_interrupt) {
     stop_interrupted();
   }
   if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
     set_pending(t.error);
     in.length = 0;
+    in.block[0] = end_mark;
     return false;
   }
   if (in.length > 0) {
@@ -40,6 +42,7 @@ bool refill() {
   }
   if (active_policy.end_mark_at_stream_end) {
     in.block[0] = end_mark;
+    in.block[1] = end_mark;
     in.length = 1;
     return true;
   }
@@ -154,7 +157,9 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
 }
 
 // A plain real (see scan_plain) that lies, with the blanks before it, wholly
-// in the buffer, and ends there: taken with one look at each byte. Anything
+// in the buffer, and ends there: taken with one look at each blank and eight
+// bytes at a time for the digits. The end mark after the buffered input stops
+// both, and a token that stops at it may go on in the next block. Anything
 // else leaves the input as it was for the full way, which reads it alike.
 // Worth its lines beside that way: rowsort's 100 x 100 run (bench/instructions)
 // takes 198 instructions a read statement with it and 349 without, 1.5 M of
@@ -162,18 +167,14 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
 bool take_plain_real(double& value) {
   input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
-  const std::uint8_t* const last = bytes + in.length;
   const std::uint8_t* p = bytes + in.position;
-  for (; p != last && *p <= blank; ++p) {
+  for (; *p <= blank; ++p) {
     if (*p == end_mark) {
-      return false;
+      return false;  // the end of the buffered input, or of the stream
     }
   }
-  if (p == last) {
-    return false;
-  }
-  const real_digits::plain_real r = real_digits::scan_plain(p, last);
-  if (!r.valid || r.end == last || *r.end > blank) {
+  const real_digits::plain_real r = real_digits::scan_plain(p);
+  if (!r.valid || r.end == bytes + in.length || *r.end > blank) {
     return false;
   }
   in.position = static_cast<std::size_t>(r.end - bytes);

@@ -1,4 +1,7 @@
 // The real syntax of number tokens, 16-bit variant.
+#include <array>
+#include <cstring>
+
 #include "number.hpp"
 #include "real_digits.hpp"
 
@@ -11,9 +14,15 @@ real_result parse_real16(std::span<const std::uint8_t> token) {
   // the next block come here: in rowsort's 100 x 100 run (bench/instructions)
   // one in thirteen, and the read statements take 198 instructions an element
   // with this and 221 without.
-  if (const plain_real p = scan_plain(token.data(), token.data() + token.size());
-      p.valid && p.end == token.data() + token.size()) {
-    return {p.value, parse_error::none};
+  // scan_plain looks for no end: it is given the token with a blank after it.
+  if (token.size() <= most_digits) {
+    std::array<std::uint8_t, most_digits + 1> padded;
+    std::memcpy(padded.data(), token.data(), token.size());
+    padded[token.size()] = ' ';
+    if (const plain_real p = scan_plain(padded.data());
+        p.valid && p.end == padded.data() + token.size()) {
+      return {p.value, parse_error::none};
+    }
   }
   std::size_t i = 0;
   bool negative = false;

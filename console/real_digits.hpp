@@ -113,38 +113,40 @@ struct plain_real {
   bool valid;  // the bytes up to `end` are a plain real
 };
 
-// Scans a plain real from `first` on, stopping at `last` or at the first byte
-// that cannot continue one; whether the token ends there is the caller's to
-// judge. A real that is not plain (too many digits, an exponent) is not valid
-// here and takes the full way.
+// Scans a plain real from `first` on, up to the first byte that cannot
+// continue one; whether the token ends there is the caller's to judge. The
+// bytes must run on to one that is no digit, sign or point (a blank or an end
+// mark after them), so that no end is looked for at each byte. A real that is
+// not plain (too many digits, an exponent) is not valid here and takes the
+// full way.
 //   "-12.50" -> -12.5    "5." -> 5    ".5" -> 0.5    "-0" -> 0
 //   "1E5" stops at "E"    "." and "-" are not valid    "1234567890123456" is not valid
-inline plain_real scan_plain(const std::uint8_t* first, const std::uint8_t* last) {
+inline plain_real scan_plain(const std::uint8_t* first) {
   constexpr std::uint64_t most_plain_digits = 1000000000000000ULL;  // below 10^15: 15 digits
   constexpr std::ptrdiff_t most_plain_decimals = 22;
   static_assert(most_plain_decimals < std::ssize(exact_powers_of_ten));
   constexpr std::ptrdiff_t most_exact_digits = 19;  // any 19 digits fit 64 bits
   const std::uint8_t* p = first;
-  const bool negative = p != last && *p == '-';
-  if (p != last && (*p == '-' || *p == '+')) {
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') {
     ++p;
   }
+  // Past 19 digits the value wraps, but such a real is not valid anyway.
   std::uint64_t digits = 0;
   const auto take_digits = [&](const std::uint8_t* from) {
-    for (; from != last; ++from) {
+    for (;; ++from) {
       const unsigned d = *from - unsigned{'0'};  // above 9 for any other byte
       if (d > 9U) {
-        break;
+        return from;
       }
       digits = digits * 10U + d;
     }
-    return from;
   };
   const std::uint8_t* const integer_start = p;
   p = take_digits(p);
   const std::ptrdiff_t integer_digits = p - integer_start;
   std::ptrdiff_t decimals = 0;
-  if (p != last && *p == '.') {
+  if (*p == '.') {
     const std::uint8_t* const fraction_start = p + 1;
     p = take_digits(fraction_start);
     decimals = p - fraction_start;
