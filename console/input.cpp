@@ -18,15 +18,18 @@ constexpr std::size_t integer_token_limit = 32;
 constexpr std::size_t real_token_limit = 64;
 
 // Requests the next block. False when none came: the end of the stream, or a
-// refused request, which is recorded and then read as the end.
-bool refill() {
+// refused request, which is recorded and then read as the end. The first
+// `kept` bytes of the buffer stay before the new block (the start of a token
+// that runs on into it), unconsumed, unless the request is refused.
+bool refill(std::size_t kept = 0) {
   input_state& in = run.in;
   if (in.ended) {
     return false;
   }
-  const host::transfer t = host::read(in.block.data(), block_size);
+  const host::transfer t = host::read(in.block.data() + kept, block_size);
+  const std::size_t count = std::min(t.count, block_size);
   in.position = 0;
-  in.length = std::min(t.count, block_size);
+  in.length = kept + count;
   in.block[in.length] = end_mark;
   if (t.interrupted && active_policy.catch_interrupt) {
     stop_interrupted();
@@ -37,13 +40,12 @@ bool refill() {
     in.block[0] = end_mark;
     return false;
   }
-  if (in.length > 0) {
+  if (count > 0) {
     return true;
   }
   if (active_policy.end_mark_at_stream_end) {
-    in.block[0] = end_mark;
-    in.block[1] = end_mark;
-    in.length = 1;
+    in.block[kept + 1] = end_mark;
+    in.length = kept + 1;
     return true;
   }
   in.ended = true;
@@ -156,24 +158,39 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
   return run.pending == 0;
 }
 
-// A plain real (see scan_plain) that lies, with the blanks before it, wholly
-// in the buffer, and ends there: taken with one look at each blank and eight
-// bytes at a time for the digits. The end mark after the buffered input stops
-// both, and a token that stops at it may go on in the next block. Anything
-// else leaves the input as it was for the full way, which reads it alike.
+// A plain real (see scan_plain) that ends in the buffer, taken with one look
+// at each byte: the end mark after the buffered input stops the blanks and
+// the digits. A plain real that stops at that mark may go on in the next
+// block: its bytes are moved to the front of the buffer and the next block is
+// read after them. Anything else leaves the input where the full way, which
+// reads it alike, takes it up.
 // Worth its lines beside that way: rowsort's 100 x 100 run (bench/instructions)
 // takes 198 instructions a read statement with it and 349 without, 1.5 M of
 // the run's 9.0 M.
 bool take_plain_real(double& value) {
   input_state& in = run.in;
-  const std::uint8_t* const bytes = in.block.data();
+  std::uint8_t* const bytes = in.block.data();
   const std::uint8_t* p = bytes + in.position;
   for (; *p <= blank; ++p) {
     if (*p == end_mark) {
       return false;  // the end of the buffered input, or of the stream
     }
   }
-  const real_digits::plain_real r = real_digits::scan_plain(p);
+  real_digits::plain_real r = real_digits::scan_plain(p);
+  if (r.end == bytes + in.length && r.end - p <= std::ptrdiff_t{most_kept} && !in.ended) {
+    // Skipping the blanks leaves only "was the last a CR" behind.
+    if (p != bytes + in.position) {
+      in.after_cr = p[-1] == cr;
+      in.lone_lf_cr = false;
+    }
+    const auto kept = static_cast<std::size_t>(r.end - p);
+    std::memmove(bytes, p, kept);
+    if (!refill(kept)) {
+      return false;  // the full way finds the kept bytes or the error
+    }
+    p = bytes;
+    r = real_digits::scan_plain(p);
+  }
   if (!r.valid || r.end == bytes + in.length || *r.end > blank) {
     return false;
   }
@@ -212,6 +229,9 @@ double console::read_real() {
   }
   if (double value = 0; take_plain_real(value)) {
     return value;
+  }
+  if (run.pending != 0) {
+    return 0;  // the block after a plain real's start was refused
   }
   token t;
   std::span<const std::uint8_t> chars;
