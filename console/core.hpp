@@ -31,6 +31,9 @@ struct input_state {
   bool ended = false;       // the stream has reported its end
   bool after_cr = false;    // the last byte consumed was a CR
   bool lone_lf_cr = false;  // the CR that stands for a lone LF has been consumed
+  // A CR ended a line with nothing after it at hand and nothing more ready:
+  // an LF at the start of the next block is the rest of that line end.
+  bool lf_may_follow = false;
 };
 
 // Bytes of the output buffer past its 128, never written out: a short text is
@@ -47,6 +50,8 @@ struct run_state {
   input_state in;
   output_state out;
   std::uint32_t pending = 0;
+  bool ending = false;              // the final write-out has begun
+  bool ending_interrupted = false;  // an interruption has been acted on by ending
 };
 
 extern run_state run;
@@ -83,11 +88,22 @@ void flush_output();
 struct close_result {
   std::uint32_t error;  // 0 when all pending output was written
   bool interrupted;
+  bool abandoned;  // a further interruption ended the write-out before its end
 };
 
-// Writes out all pending output at the end of a run, going on through
-// interruptions.
+// Writes out all pending output at the end of a run. The first interruption is
+// acted on by going on (pending output included); a further one, while the
+// write-out waits for a reader that does not read, abandons it.
 close_result close_output();
+
+// Called for an interruption that arrives during the final write-out: true
+// when the write-out goes on (the first one), false when it is abandoned.
+bool go_on_after_interruption();
+
+// Ends a run that is still open when the process exits (main returned without
+// calling finish) as finish does; returns when that end is a success, leaving
+// the exit status to main.
+void end_unfinished_run();
 
 // The place of a return address as an offset into the program's image.
 std::uintptr_t place_of(const void* return_address);

@@ -23,33 +23,48 @@ constexpr std::size_t real_token_limit = 64;
 // that runs on into it), unconsumed, unless the request is refused.
 bool refill(std::size_t kept = 0) {
   input_state& in = run.in;
-  if (in.ended) {
+  for (;;) {
+    if (in.ended) {
+      return false;
+    }
+    const host::transfer t = host::read(in.block.data() + kept, block_size);
+    const std::size_t count = std::min(t.count, block_size);
+    in.position = 0;
+    in.length = kept + count;
+    in.block[in.length] = end_mark;
+    if (t.interrupted && active_policy.catch_interrupt) {
+      stop_interrupted();
+    }
+    if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
+      set_pending(t.error);
+      in.length = 0;
+      in.block[0] = end_mark;
+      return false;
+    }
+    if (in.lf_may_follow && count > 0) {
+      in.lf_may_follow = false;
+      // (No bytes are kept then: the buffer ended with that CR.)
+      if (kept == 0 && in.block[0] == lf) {
+        // The LF of a line end whose CR came alone: part of that line end.
+        in.position = 1;
+        in.after_cr = false;
+        if (in.length == 1) {
+          continue;  // the block was that LF alone
+        }
+        return true;
+      }
+    }
+    if (count > 0) {
+      return true;
+    }
+    if (active_policy.end_mark_at_stream_end) {
+      in.block[kept + 1] = end_mark;
+      in.length = kept + 1;
+      return true;
+    }
+    in.ended = true;
     return false;
   }
-  const host::transfer t = host::read(in.block.data() + kept, block_size);
-  const std::size_t count = std::min(t.count, block_size);
-  in.position = 0;
-  in.length = kept + count;
-  in.block[in.length] = end_mark;
-  if (t.interrupted && active_policy.catch_interrupt) {
-    stop_interrupted();
-  }
-  if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
-    set_pending(t.error);
-    in.length = 0;
-    in.block[0] = end_mark;
-    return false;
-  }
-  if (count > 0) {
-    return true;
-  }
-  if (active_policy.end_mark_at_stream_end) {
-    in.block[kept + 1] = end_mark;
-    in.length = kept + 1;
-    return true;
-  }
-  in.ended = true;
-  return false;
 }
 
 // The next character, not consumed, or end_of_input. A LF that does not
@@ -83,6 +98,10 @@ void consume() {
 }
 
 bool is_blank(int c) { return c <= blank; }
+
+// Whether the next character needs another block from a stream that has not
+// ended.
+bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.ended; }
 
 struct token {
   std::array<std::uint8_t, real_token_limit> chars{};
@@ -282,6 +301,14 @@ void console::skip_line() {
     if (c == cr) {
       break;
     }
+  }
+  // A CR that is the last byte at hand, with nothing more ready, ends the
+  // line alone: a terminal in raw mode sends only CR for Enter, and waiting
+  // for the byte after it would hang there. An LF that comes later is still
+  // part of this line end.
+  if (in_buffer_used_up() && !host::input_ready()) {
+    run.in.lf_may_follow = true;
+    return;
   }
   if (peek() == lf) {
     consume();

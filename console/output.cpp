@@ -15,14 +15,16 @@ namespace {
 struct drain_result {
   std::uint32_t error;
   bool interrupted;
+  bool abandoned;
 };
 
 // Writes the buffer out. A short write to a file means the device is full; on
 // a terminal the rest goes out in a further request. After an interruption the
-// unwritten rest stays in the buffer, unless `through_interrupts` asks to go on.
+// unwritten rest stays in the buffer, unless `through_interrupts` asks to go on
+// (as far as go_on_after_interruption allows).
 drain_result drain(bool through_interrupts) {
   output_state& out = run.out;
-  drain_result r{0, false};
+  drain_result r{0, false, false};
   std::size_t done = 0;
   while (done < out.count) {
     const host::transfer t =
@@ -34,6 +36,10 @@ drain_result drain(bool through_interrupts) {
     } else if (t.interrupted) {
       r.interrupted = true;
       if (!through_interrupts) {
+        break;
+      }
+      if (!go_on_after_interruption()) {
+        r.abandoned = true;
         break;
       }
     } else if (done < out.count && (!out.console || t.count == 0)) {
@@ -174,8 +180,18 @@ void flush_output() {
 }
 
 close_result close_output() {
+  run.ending = true;
   const drain_result r = drain(true);
-  return {r.error, r.interrupted};
+  return {r.error, r.interrupted, r.abandoned};
+}
+
+bool go_on_after_interruption() {
+  if (run.ending_interrupted) {
+    return false;
+  }
+  run.ending_interrupted = true;
+  host::acknowledge_interrupt();
+  return true;
 }
 
 }  // namespace console::detail

@@ -1,5 +1,7 @@
 #include "report.hpp"
 
+#include "core.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -94,17 +96,21 @@ std::size_t format_report(std::uint8_t bits, std::uint32_t code, std::uintptr_t 
   return b.length();
 }
 
-void write_report(host::channel c, const char* text, std::size_t length) {
+bool write_report(host::channel c, const char* text, std::size_t length) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   while (length > 0) {
     const host::transfer t = host::write(c, bytes, length);
     const std::size_t k = std::min(t.count, length);
     bytes += k;
     length -= k;
+    if (t.interrupted && !go_on_after_interruption()) {
+      return false;
+    }
     if (t.error != 0 || (k == 0 && !t.interrupted)) {
-      return;
+      return true;
     }
   }
+  return true;
 }
 
 }  // namespace console::detail

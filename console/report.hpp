@@ -24,9 +24,10 @@ using report_text = std::array<char, 512>;
 std::size_t format_report(std::uint8_t bits, std::uint32_t code, std::uintptr_t place,
                           std::string_view module, report_text& text);
 
-// Writes the whole text to a channel, going on after short writes and
-// interruptions; failures are ignored, since the run is ending anyway.
-void write_report(host::channel c, const char* text, std::size_t length);
+// Writes the whole text to a channel, going on after short writes and the
+// first interruption of the run's end; failures are ignored, since the run is
+// ending anyway. False when a further interruption abandoned it.
+bool write_report(host::channel c, const char* text, std::size_t length);
 
 }  // namespace console::detail
 

@@ -3,6 +3,8 @@
 #include "host.hpp"
 #include "policy.hpp"
 
+#include <cstdlib>
+
 #include <console/console>
 
 namespace console::detail {
@@ -16,8 +18,9 @@ void start() {
 }
 
 namespace {
-// Standard input and output are ready before the program's first statement.
-[[maybe_unused]] const bool started = (start(), true);
+// Standard input and output are ready before the program's first statement,
+// and a run that main leaves open is ended when the process exits.
+[[maybe_unused]] const bool started = (start(), std::atexit(&end_unfinished_run), true);
 }  // namespace
 
 void set_pending(std::uint32_t code) {
@@ -33,6 +36,8 @@ void poll_interrupt() {
 }
 
 void stop_interrupted() {
+  // This interruption is acted on by ending: a further one abandons the end.
+  static_cast<void>(go_on_after_interruption());
   static_cast<void>(close_output());
   host::exit(255);
 }

@@ -41,17 +41,40 @@ namespace {
   __builtin_unreachable();
 }
 
-[[gnu::noinline]] void console::finish() {
-  using namespace detail;
-  const std::uintptr_t place = place_of(__builtin_extract_return_addr(__builtin_return_address(0)));
+namespace console::detail {
+namespace {
+
+// The end of a run that finish makes: stops with the report of a pending error
+// or of lost output, else gives the exit code.
+int close_run(std::uintptr_t place) {
   poll_interrupt();
   if (run.pending != 0) {
     active_policy.stop(run.pending, place);
   }
   const close_result r = close_output();
-  if (r.error != 0) {
+  if (r.error != 0 && !r.abandoned) {
     // The last output was lost: that is a failed run, not a success.
     active_policy.stop(r.error, place);
   }
-  host::exit(r.interrupted && active_policy.catch_interrupt ? 255 : 0);
+  return r.interrupted && active_policy.catch_interrupt ? 255 : 0;
+}
+
+}  // namespace
+
+void end_unfinished_run() {
+  if (run.ending) {
+    return;
+  }
+  // No statement of the program is the place of this end: it is given as 0.
+  const int code = close_run(0);
+  if (code != 0) {
+    host::exit(code);
+  }
+}
+
+}  // namespace console::detail
+
+[[gnu::noinline]] void console::finish() {
+  using namespace detail;
+  host::exit(close_run(place_of(__builtin_extract_return_addr(__builtin_return_address(0)))));
 }

@@ -11,12 +11,15 @@ namespace {
 
 [[noreturn]] void stop16(std::uint32_t code, std::uintptr_t place) {
   // Everything the program wrote comes out before the report; a failure to
-  // write it does not change the exit code.
-  static_cast<void>(close_output());
+  // write it does not change the exit code. A second interruption while that
+  // waits for a reader that does not read ends the run at once with 255.
+  if (close_output().abandoned) {
+    host::exit(255);
+  }
   report_text text{};
   const std::size_t length = format_report(16, code, place, {}, text);
-  write_report(host::channel::output, text.data(), length);
-  host::exit(static_cast<int>(code));
+  host::exit(write_report(host::channel::output, text.data(), length) ? static_cast<int>(code)
+                                                                      : 255);
 }
 
 }  // namespace

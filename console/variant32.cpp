@@ -12,10 +12,10 @@ namespace {
 
 [[noreturn]] void stop32(std::uint32_t code, std::uintptr_t place) {
   run.pending = 0;
-  static_cast<void>(close_output());
+  static_cast<void>(close_output());  // the interruption is the system's here
   report_text text{};
   const std::size_t length = format_report(32, code, place, host::program_name(), text);
-  write_report(host::channel::error, text.data(), length);
+  static_cast<void>(write_report(host::channel::error, text.data(), length));
   host::exit(1);
 }
 

@@ -2,9 +2,13 @@
 // place they name.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "console/core.hpp"
 #include "console/policy.hpp"
 #include "console/report.hpp"
 #include "scripted_host.hpp"
@@ -101,6 +105,81 @@ TEST(Finish, LostFinalOutputIsAnErrorNotSuccess) {
     EXPECT_EQ(scripted::recorded().err.substr(0, 37), "Exception EInOutError in module prog ");
     EXPECT_NE(scripted::recorded().err.find("Disk full."), std::string::npos);
   }
+}
+
+// A program that returns from main without calling finish: the library ends
+// the run when the process exits, as finish would have.
+TEST(UnfinishedRun, EndsAsFinishDoes) {
+  struct unfinished_case {
+    const char* name;
+    std::vector<scripted::write_fault> faults;
+    std::string input;
+    std::function<void()> body;
+    std::optional<int> code16, code32;  // nothing: the exit status stays main's
+    std::string out16, err32;  // standard output; the start of standard error's second line
+  };
+  const auto writes = [] {
+    console::write_text("no finish", 0);
+    console::end_statement(console::output);
+  };
+  const unfinished_case cases[] = {
+      {"pending output is written out",
+       {},
+       "",
+       writes,
+       std::nullopt,
+       std::nullopt,
+       "no finish",
+       ""},
+      {"lost output is a failure",
+       {{.request = 0, .error = 101}},
+       "",
+       writes,
+       101,
+       1,
+       "Runtime error 101 at 0000:0000.\r\n",
+       "Disk full."},
+      {"an error of a statement left open is reported",
+       {},
+       "x",
+       [] { static_cast<void>(console::read_integer()); },
+       106,
+       1,
+       "Runtime error 106 at 0000:0000.\r\n",
+       "Invalid numeric input."},
+  };
+  for (const unfinished_case& c : cases) {
+    scripted::setup s;
+    s.input = c.input;
+    s.write_faults = c.faults;
+    scripted::begin(s);
+    c.body();
+    const auto code = scripted::run(console::detail::end_unfinished_run);
+    EXPECT_EQ(code, sixteen_bit() ? c.code16 : c.code32) << c.name;
+    if (sixteen_bit() || c.err32.empty()) {
+      EXPECT_EQ(scripted::recorded().out, sixteen_bit() ? c.out16 : std::string("no finish"))
+          << c.name;
+    } else {
+      EXPECT_NE(scripted::recorded().err.find(" at 00000000.\r\n" + c.err32), std::string::npos)
+          << c.name << ": " << scripted::recorded().err;
+    }
+    // Ended once: the exit of the process finds nothing more to do.
+    const std::size_t events = scripted::recorded().events.size();
+    static_cast<void>(scripted::run(console::detail::end_unfinished_run));
+    EXPECT_EQ(scripted::recorded().events.size(), events) << c.name;
+  }
+}
+
+TEST(UnfinishedRun, ARunThatEndedIsNotEndedAgain) {
+  scripted::begin("");
+  EXPECT_EQ(scripted::run([] {
+              console::write_text("once", 0);
+              console::finish();
+            }),
+            0);
+  EXPECT_EQ(scripted::run(console::detail::end_unfinished_run), std::nullopt);
+  EXPECT_EQ(scripted::recorded().out, "once");
+  EXPECT_EQ(scripted::recorded().events.size(), 1U);
 }
 
 TEST(RunError, ReportFollowsEverythingWritten) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/core.hpp"
 #include "console/policy.hpp"
@@ -228,6 +230,98 @@ TEST(HostLineEnds, LineEndSplitAcrossTwoBlocks) {
   EXPECT_EQ(text(), std::string(128, 'a'));
   console::skip_line();
   EXPECT_EQ(text(), "b");
+}
+
+// Input that arrives in pieces: a pause is where the writer stops for a while
+// with the stream open, so nothing is ready there.
+TEST(HostLineEnds, CrWithNothingMoreReadyEndsTheLineAndALateLfBelongsToIt) {
+  struct pause_case {
+    const char* name;
+    std::string input;
+    std::vector<std::size_t> pauses;
+    std::function<std::string()> reads;  // what the reads after the first line give
+    std::string expected;
+  };
+  const auto skip_then_text = [] {
+    console::skip_line();
+    return text();
+  };
+  const pause_case cases[] = {
+      {"a late LF is not a character of the next line",
+       "abc\r\ndef\r\n",
+       {4},
+       skip_then_text,
+       "def"},
+      {"a late LF is not a line of its own",
+       "abc\r\n\r\nxyz",
+       {4},
+       [] {
+         console::skip_line();
+         console::skip_line();
+         return text();
+       },
+       "xyz"},
+      {"a late CR is a line end of its own",
+       "abc\r\r\nxyz",
+       {4},
+       [] {
+         console::skip_line();
+         const std::string empty = text();
+         console::skip_line();
+         return empty + "|" + text();
+       },
+       "|xyz"},
+      {"a second late LF is a line end of its own",
+       "abc\r\n\nxyz",
+       {4, 5},
+       [] {
+         console::skip_line();
+         const std::string empty = text();
+         console::skip_line();
+         return empty + "|" + text();
+       },
+       "|xyz"},
+      {"a number after a late LF",
+       "abc\r\n7\r\n",
+       {4},
+       [] {
+         console::skip_line();
+         return std::to_string(console::read_integer());
+       },
+       "7"},
+  };
+  for (const pause_case& c : cases) {
+    scripted::setup s;
+    s.input = c.input;
+    s.pauses = c.pauses;
+    scripted::begin(s);
+    EXPECT_EQ(text(), "abc") << c.name;
+    console::skip_line();
+    // The line ended on its CR alone: nothing more was requested for it.
+    const auto& events = scripted::recorded().events;
+    ASSERT_FALSE(events.empty()) << c.name;
+    EXPECT_EQ(events.back().kind, '?') << c.name;
+    EXPECT_EQ(events.back().bytes, "0") << c.name;
+    EXPECT_EQ(scripted::recorded().reads(), 1U) << c.name;
+    scripted::begin(s);
+    EXPECT_EQ(text(), "abc") << c.name;
+    EXPECT_EQ(c.reads(), c.expected) << c.name << ": input " << testing::PrintToString(c.input);
+    EXPECT_EQ(console::pending_error(), 0U) << c.name;
+  }
+}
+
+TEST(HostLineEnds, CrWithMoreAtHandStillTakesItsLf) {
+  // The LF is ready (a file, or a writer that sent it along): read as always,
+  // the CR LF split across two blocks included.
+  for (const std::size_t pad : {std::size_t{3}, std::size_t{127}}) {
+    scripted::setup s;
+    s.input = std::string(pad, 'a') + "\r\nb";
+    s.pauses = {pad + 2};  // a pause after the LF changes nothing
+    scripted::begin(s);
+    EXPECT_EQ(text(), std::string(pad, 'a'));
+    console::skip_line();
+    EXPECT_EQ(text(), "b") << "CR at " << pad;
+  }
 }
 
 TEST(Blocks, AtMost128BytesPerRequest) {

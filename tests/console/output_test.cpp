@@ -3,8 +3,10 @@
 // interruption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/policy.hpp"
 #include "scripted_host.hpp"
@@ -243,6 +245,97 @@ TEST(Interruption, WhileWritingWritesTheRestAndEnds) {
   } else {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(scripted::recorded().out, "abcdefmore");
+  }
+}
+
+// The final write-out waits for a reader that does not read: the first
+// interruption is acted on by going on with it, a further one abandons it and
+// the run ends with 255 at once. Each fault below is an interruption that
+// arrives while its request waits, after the request took `accept` bytes.
+TEST(Interruption, SecondOneAbandonsTheFinalWriteOut) {
+  struct ending_case {
+    const char* name;
+    std::vector<scripted::write_fault> faults;
+    std::function<void()> body;
+    std::string out16;  // all that reached standard output, 16-bit variant
+    int code16;
+    bool console;
+  };
+  const auto statement_then_finish = [] {
+    console::write_text("abcdef", 0);
+    console::end_statement(console::output);
+    console::write_text("more", 0);
+    console::finish();
+  };
+  const auto write_then_finish = [] {
+    console::write_text("abcdef", 0);
+    console::finish();
+  };
+  const auto write_then_error = [] {
+    console::write_text("abcdef", 0);
+    console::run_error(106);
+  };
+  const ending_case cases[] = {
+      {"first while a statement is written out: its rest still goes out",
+       {{.request = 0, .accept = 2, .interrupt = true}},
+       statement_then_finish,
+       "abcdef",
+       255,
+       true},
+      {"second while that rest goes out: abandoned",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 1, .accept = 1, .interrupt = true}},
+       statement_then_finish,
+       "abc",
+       255,
+       true},
+      {"first and second during finish's write-out",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 1, .accept = 1, .interrupt = true}},
+       write_then_finish,
+       "abc",
+       255,
+       false},
+      {"one before a report: the report follows",
+       {{.request = 0, .accept = 2, .interrupt = true}},
+       write_then_error,
+       "abcdefRuntime error 106 at ",
+       106,
+       false},
+      {"a second during the report: the report is abandoned",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 2, .accept = 5, .interrupt = true}},
+       write_then_error,
+       "abcdefRunti",
+       255,
+       false},
+      {"both before a report: no report",
+       {{.request = 0, .accept = 2, .interrupt = true},
+        {.request = 1, .accept = 1, .interrupt = true}},
+       write_then_error,
+       "abc",
+       255,
+       false},
+  };
+
+  for (const ending_case& c : cases) {
+    scripted::setup s;
+    s.output_console = c.console;
+    s.write_faults = c.faults;
+    scripted::begin(s);
+    const auto code = scripted::run(c.body);
+    const std::string& out = scripted::recorded().out;
+    if (sixteen_bit()) {
+      EXPECT_EQ(code, c.code16) << c.name;
+      if (c.code16 == 106) {
+        EXPECT_EQ(out.substr(0, c.out16.size()), c.out16) << c.name;
+      } else {
+        EXPECT_EQ(out, c.out16) << c.name;
+      }
+    } else {
+      // The interruption is left to the system: a short write is only that.
+      EXPECT_NE(code, 255) << c.name;
+    }
   }
 }
 

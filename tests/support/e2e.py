@@ -51,22 +51,11 @@ def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
         return Result(None, p.stderr, p.returncode)
 
 
-class Terminal:
-    """A program at a pseudo-terminal: what it shows, what is typed."""
+class Screen:
+    """What appears at the master side `fd` of a pseudo-terminal."""
 
-    def __init__(self, name):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            try:
-                # Show the program's bytes as they are: no LF to CR LF on output.
-                attrs = termios.tcgetattr(0)
-                attrs[1] &= ~termios.ONLCR
-                termios.tcsetattr(0, termios.TCSANOW, attrs)
-                os.execv(program(name), [program(name)])
-            finally:
-                os._exit(127)
-        self.screen = b""
-        self.status = None  # the wait status, once the program has ended
+    fd = None
+    screen = b""
 
     def read_for(self, seconds):
         """Collects what appears on the screen during `seconds`."""
@@ -91,10 +80,34 @@ class Terminal:
         end = time.monotonic() + seconds
         while text not in self.screen:
             left = end - time.monotonic()
-            if left <= 0:
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
                 raise AssertionError(f"{text!r} did not appear; screen: {self.screen!r}")
-            self.read_for(min(left, 0.05))
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                raise AssertionError(f"{text!r} did not appear; screen: {self.screen!r}")
+            self.screen += chunk
         return self.screen
+
+
+class Terminal(Screen):
+    """A program at a pseudo-terminal: what it shows, what is typed."""
+
+    def __init__(self, name):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                # Show the program's bytes as they are: no LF to CR LF on output.
+                attrs = termios.tcgetattr(0)
+                attrs[1] &= ~termios.ONLCR
+                termios.tcsetattr(0, termios.TCSANOW, attrs)
+                os.execv(program(name), [program(name)])
+            finally:
+                os._exit(127)
+        self.screen = b""
+        self.status = None  # the wait status, once the program has ended
 
     def type(self, text):
         os.write(self.fd, text)

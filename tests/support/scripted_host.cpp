@@ -1,6 +1,7 @@
 #include "scripted_host.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/core.hpp"
@@ -14,7 +15,8 @@ struct state {
   std::size_t input_position = 0;
   std::size_t read_requests = 0;
   std::size_t write_requests = 0;
-  bool interrupt_flag = false;
+  int interrupts_arrived = 0;
+  int interrupts_acknowledged = 0;
   bool catching = false;
   record rec;
 };
@@ -42,9 +44,15 @@ std::vector<std::size_t> record::write_sizes() const {
 }
 
 void begin(const setup& s) {
+  // The library ends a run that is left open when the process exits; here a
+  // run belongs to the test that made it, and none is ended by the test
+  // program's own exit. (Registered after the library's end, so run before it.)
+  static const bool leave_runs_alone =
+      (std::atexit([] { console::detail::run.ending = true; }), true);
+  static_cast<void>(leave_runs_alone);
   current() = state{};
   current().script = s;
-  current().interrupt_flag = s.interrupt_pending;
+  current().interrupts_arrived = s.interrupt_pending ? 1 : 0;
   console::detail::start();
 }
 
@@ -56,7 +64,7 @@ void begin(const std::string& input) {
 
 const record& recorded() { return current().rec; }
 
-void interrupt() { current().interrupt_flag = true; }
+void interrupt() { ++current().interrupts_arrived; }
 
 std::optional<int> run(const std::function<void()>& body) {
   try {
@@ -73,6 +81,28 @@ namespace console::host {
 
 using scripted::current;
 
+namespace {
+
+bool interrupt_pending() {
+  const auto& s = current();
+  return s.catching && s.interrupts_arrived != s.interrupts_acknowledged;
+}
+
+// Where a read request that starts at the input's position stops: at the
+// first pause beyond it (one it stands at is what it waits out), or the end.
+std::size_t request_stop() {
+  const auto& s = current();
+  std::size_t stop = s.script.input.size();
+  for (const std::size_t p : s.script.pauses) {
+    if (p > s.input_position && p < stop) {
+      stop = p;
+    }
+  }
+  return stop;
+}
+
+}  // namespace
+
 void open(bool catch_interrupt) { current().catching = catch_interrupt; }
 
 bool is_console(channel c) { return c == channel::output && current().script.output_console; }
@@ -84,14 +114,18 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
     if (f.request == request) {
       s.rec.events.push_back({'<', {}, capacity});
       if (f.interrupt) {
-        s.interrupt_flag = true;
+        ++s.interrupts_arrived;
         return {.count = 0, .error = 0, .interrupted = s.catching, .broken_pipe = false};
       }
       return {.count = 0, .error = f.error, .interrupted = false, .broken_pipe = f.broken_pipe};
     }
   }
+  if (interrupt_pending()) {
+    s.rec.events.push_back({'<', {}, capacity});
+    return {.count = 0, .error = 0, .interrupted = true, .broken_pipe = false};
+  }
   const std::string& in = s.script.input;
-  std::size_t n = std::min(capacity, in.size() - s.input_position);
+  std::size_t n = std::min(capacity, request_stop() - s.input_position);
   if (s.script.in == scripted::input_kind::console) {
     const std::size_t line_end = in.find('\n', s.input_position);
     if (line_end != std::string::npos) {
@@ -104,6 +138,14 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
   return {.count = n, .error = 0, .interrupted = false, .broken_pipe = false};
 }
 
+bool input_ready() {
+  auto& s = current();
+  const bool ready = std::find(s.script.pauses.begin(), s.script.pauses.end(), s.input_position) ==
+                     s.script.pauses.end();
+  s.rec.events.push_back({'?', ready ? "1" : "0", 0});
+  return ready;
+}
+
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   auto& s = current();
   const char* text = reinterpret_cast<const char*>(from);
@@ -113,6 +155,10 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
     return {.count = count, .error = 0, .interrupted = false, .broken_pipe = false};
   }
   const std::size_t request = s.write_requests++;
+  if (interrupt_pending()) {
+    s.rec.events.push_back({'>', {}, 0});
+    return {.count = 0, .error = 0, .interrupted = true, .broken_pipe = false};
+  }
   std::size_t accepted = count;
   transfer t{};
   for (const auto& f : s.script.write_faults) {
@@ -121,7 +167,7 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
       t.error = f.error;
       accepted = t.error != 0 ? 0 : std::min(count, f.accept);
       if (f.interrupt) {
-        s.interrupt_flag = true;
+        ++s.interrupts_arrived;
         t.interrupted = s.catching;
       }
     }
@@ -132,7 +178,9 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   return t;
 }
 
-bool interrupt_requested() { return current().catching && current().interrupt_flag; }
+bool interrupt_requested() { return interrupt_pending(); }
+
+void acknowledge_interrupt() { current().interrupts_acknowledged = current().interrupts_arrived; }
 
 void exit(int code) { throw scripted::exited{code}; }
 

@@ -1,6 +1,8 @@
 // A host for the tests: it plays standard input as a file (blocks of the size
 // asked for) or as a terminal (one line per request), records every request,
-// and fails, shortens or interrupts the requests it is told to.
+// and fails, shortens or interrupts the requests it is told to. Input may
+// pause: at a pause nothing is ready yet, which input_ready() tells, and the
+// next read request stops there too, as a writer that is slow to send would.
 #ifndef TESTS_SCRIPTED_HOST_HPP
 #define TESTS_SCRIPTED_HOST_HPP
 
@@ -39,6 +41,10 @@ struct write_fault {
 struct setup {
   std::string input;
   input_kind in = input_kind::file;
+  // Offsets into `input` at which the writer pauses: a read request delivers
+  // no byte beyond a pause, and while the input stands at one, nothing is
+  // ready (a request would have to wait for what follows).
+  std::vector<std::size_t> pauses;
   bool output_console = false;
   std::vector<read_fault> read_faults;
   std::vector<write_fault> write_faults;
@@ -46,8 +52,9 @@ struct setup {
   std::string program_name = "divisors";
 };
 
-// One request as the host saw it, in order: a read ("<" and what it delivered)
-// or a write (">" for standard output, "!" for standard error, and the bytes).
+// One request as the host saw it, in order: a read ("<" and what it delivered),
+// a write (">" for standard output, "!" for standard error, and the bytes), or
+// a question whether input is ready ("?", and "1" or "0").
 struct event {
   char kind;
   std::string bytes;
