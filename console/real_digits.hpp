@@ -133,13 +133,19 @@ inline plain_real scan_plain(const std::uint8_t* first) {
   }
   // Past 19 digits the value wraps, but such a real is not valid anyway.
   std::uint64_t digits = 0;
+  // Two digits a turn: one multiplication and one pointer step for both.
   const auto take_digits = [&](const std::uint8_t* from) {
-    for (;; ++from) {
-      const unsigned d = *from - unsigned{'0'};  // above 9 for any other byte
-      if (d > 9U) {
+    for (;; from += 2) {
+      const unsigned first_digit = from[0] - unsigned{'0'};  // above 9 for any other byte
+      if (first_digit > 9U) {
         return from;
       }
-      digits = digits * 10U + d;
+      const unsigned second_digit = from[1] - unsigned{'0'};
+      if (second_digit > 9U) {
+        digits = digits * 10U + first_digit;
+        return from + 1;
+      }
+      digits = digits * 100U + (first_digit * 10U + second_digit);
     }
   };
   const std::uint8_t* const integer_start = p;
