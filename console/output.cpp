@@ -47,7 +47,9 @@ drain_result drain(bool through_interrupts) {
       done = out.count;
     }
   }
-  std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
+  if (done < out.count) {
+    std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
+  }
   out.count -= done;
   return r;
 }
@@ -75,7 +77,7 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count);
-    std::memcpy(out.buffer.data() + out.count, bytes, k);
+    copy_bytes(out.buffer.data() + out.count, bytes, k);
     out.count += k;
     bytes += k;
     count -= k;
