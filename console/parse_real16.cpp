@@ -1,7 +1,4 @@
 // The real syntax of number tokens, 16-bit variant.
-#include <array>
-#include <cstring>
-
 #include "number.hpp"
 #include "real_digits.hpp"
 
@@ -10,20 +7,6 @@ namespace console::detail {
 using namespace real_digits;
 
 real_result parse_real16(std::span<const std::uint8_t> token) {
-  // A plain real is read as take_plain_real reads it. Tokens that run into
-  // the next block come here: in rowsort's 100 x 100 run (bench/instructions)
-  // one in thirteen, and the read statements take 198 instructions an element
-  // with this and 221 without.
-  // scan_plain looks for no end: it is given the token with a blank after it.
-  if (token.size() <= most_digits) {
-    std::array<std::uint8_t, most_digits + 1> padded;
-    std::memcpy(padded.data(), token.data(), token.size());
-    padded[token.size()] = ' ';
-    if (const plain_real p = scan_plain(padded.data());
-        p.valid && p.end == padded.data() + token.size()) {
-      return {p.value, parse_error::none};
-    }
-  }
   std::size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
