@@ -269,8 +269,8 @@ char* lay_out_pair(char* p, Unsigned v) {
 // The text of units / 10^d followed by `zeros` zeros, a "-" before it when
 // `negative`, laid out back from p: from the last place the decimals (the
 // zeros first), the point, the integer part (its zeros first), at least one
-// digit.
-// The units in 32 bits where they fit: a division by 100 is then cheaper.
+// digit. The units are 32 bits wide where they fit (a division by 100 is then
+// cheaper), 64 otherwise.
 template <typename Unsigned>
 inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char* p) {
   int left = d;
@@ -343,7 +343,7 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
   }
   // Beside the way of the first 12 digits, which every finite value could
   // take: in rowsort's 100 x 100 run (bench/instructions) a write statement
-  // takes 152 instructions with this and 254 without.
+  // takes 140 instructions with this and 253 without.
   // No more places than shown digits: the first kept + 1 digits of the 12
   // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
   const std::uint64_t head = floor_scaled_up(magnitude, d + 1);

@@ -184,8 +184,9 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
 // read after them. Anything else leaves the input where the full way, which
 // reads it alike, takes it up.
 // Worth its lines beside that way: rowsort's 100 x 100 run (bench/instructions)
-// takes 198 instructions a read statement with it and 349 without, 1.5 M of
-// the run's 9.0 M.
+// takes 160 instructions a read statement with it and 345 without, 1.8 M of
+// the run's 8.57 M; of those, keeping a cut plain real for the next block
+// (one token in fourteen) saves 13 a statement, 0.13 M.
 bool take_plain_real(double& value) {
   input_state& in = run.in;
   std::uint8_t* const bytes = in.block.data();

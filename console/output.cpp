@@ -129,7 +129,7 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
 // are laid out in areas from which 16 bytes may be read. Beside put_field,
 // which could take every field: in rowsort's 100 x 100 run
 // (bench/instructions) a prompt statement takes 148 instructions with this and
-// 194 without, a write statement 152 and 159.
+// 194 without, a write statement 140 and 148.
 inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
   output_state& out = run.out;
   if (pad > move_size || out.count + pad + length >= block_size) {
