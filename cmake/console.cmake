@@ -41,10 +41,16 @@ function(console_program name)
   # data, so a run maps and touches fewer pages.
   # A sanitizer's run-time library cannot live in a static image (the program
   # crashes before main), so a sanitized build links the programs dynamically.
-  target_compile_options(${name} PRIVATE -fPIE)
-  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  # On Windows the image is a static .exe that imports only KERNEL32 and
+  # msvcrt; MinGW's linker knows no -z options, and its code is relocatable
+  # without -fPIE.
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static LINKER:--gc-sections)
+  elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_compile_options(${name} PRIVATE -fPIE)
     target_link_options(${name} PRIVATE -pie LINKER:--gc-sections)
   else()
+    target_compile_options(${name} PRIVATE -fPIE)
     target_link_options(${name} PRIVATE -static-pie LINKER:--gc-sections LINKER:-z,noseparate-code)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_DIRECTORY})

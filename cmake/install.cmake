@@ -46,7 +46,9 @@ foreach(name ${console_program_targets})
     continue()
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/man/${name}.1)
+  if(WIN32)
+    # no manual pages on Windows: the README goes with the programs
+  elseif(EXISTS ${PROJECT_SOURCE_DIR}/man/${name}.1)
     console_install_manual_page(${name}.1 programs)
   else()
     message(AUTHOR_WARNING "program ${name} has no manual page man/${name}.1")
@@ -96,7 +98,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/greeting.cpp ${PROJECT_SOURCE_DIR}/
 
 # --- checks of what is installed ------------------------------------------
 
-if(CONSOLE_TESTS)
+# (Not in a cross build: they build and run programs for this machine.)
+if(CONSOLE_TESTS AND NOT CMAKE_CROSSCOMPILING)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   find_program(CONSOLE_GROFF groff)
   find_program(CONSOLE_PKG_CONFIG NAMES pkg-config pkgconf)
@@ -112,7 +115,7 @@ if(CONSOLE_TESTS)
       COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/examples/consumer_test.py
               --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
               --libdir ${CONSOLE_INSTALL_LIBDIR} --generator ${CMAKE_GENERATOR}
-              --cxx ${CMAKE_CXX_COMPILER} --pkg-config ${CONSOLE_PKG_CONFIG}
+              --cxx ${CMAKE_CXX_COMPILER} "--cxx-flags=${CMAKE_CXX_FLAGS}" --pkg-config ${CONSOLE_PKG_CONFIG}
               --addr2line ${CONSOLE_ADDR2LINE} --cmake ${CMAKE_COMMAND} --version ${PROJECT_VERSION}
               --programs ${console_installed_programs} -- ${case})
     set_tests_properties(install.${case} PROPERTIES
@@ -190,4 +193,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++ | clang, cmake, pkg-config")
+include(${CMAKE_CURRENT_LIST_DIR}/package_windows.cmake)
 include(CPack)

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <string_view>
 
+#include "nearest_double.hpp"
 #include "number.hpp"
 
 namespace console::detail::real_digits {
@@ -182,19 +182,9 @@ inline double value_of(const mantissa& m, long scale) {
     return scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
                      : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
   }
-  std::array<char, most_digits + 16> text{};
-  std::copy_n(m.digits.data(), m.count, text.data());
-  char* end = text.data() + m.count;
-  *end++ = 'e';
-  end = std::to_chars(end, text.data() + text.size(), scale).ptr;
-  double value = 0.0;
-  const auto r = std::from_chars(text.data(), end, value);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the double's range; only the 32-bit variant gets here, whose
-    // value no program keeps.
-    return scale > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return value;
+  // Beyond the double's range (infinity, or 0) only the 32-bit variant gets,
+  // whose value no program keeps.
+  return nearest_double({m.digits.data(), m.count}, scale);
 }
 
 }  // namespace console::detail::real_digits

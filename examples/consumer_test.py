@@ -145,7 +145,8 @@ class CMakePackage(InstalledPrefix, DialogueChecks):
         # The copy of the example that was installed with the guide.
         cls.out = Path(cls.scratch.name) / "build-greeting"
         sh(ARGS.cmake, "-S", cls.prefix / DOC_DIR / "examples", "-B", cls.out, "-G", ARGS.generator,
-           f"-DCMAKE_CXX_COMPILER={ARGS.cxx}", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+           f"-DCMAKE_CXX_COMPILER={ARGS.cxx}", f"-DCMAKE_CXX_FLAGS={ARGS.cxx_flags}",
+           "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
            f"-DCMAKE_PREFIX_PATH={cls.prefix}", "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF")
         sh(ARGS.cmake, "--build", cls.out)
 
@@ -199,8 +200,8 @@ class PkgConfig(InstalledPrefix, DialogueChecks):
         for bits in ("16", "32"):
             flags = sh(ARGS.pkg_config, "--cflags", "--libs", f"console{bits}", env=cls.env).split()
             program = Path(cls.scratch.name) / f"greeting{bits}"
-            sh(ARGS.cxx, "-std=c++20", "-g", "-O2", Path(ARGS.source) / "examples/greeting.cpp",
-               "-o", program, *flags)
+            sh(ARGS.cxx, *ARGS.cxx_flags.split(), "-std=c++20", "-g", "-O2",
+               Path(ARGS.source) / "examples/greeting.cpp", "-o", program, *flags)
             cls.programs[bits] = program
 
     def test_paths_point_into_the_moved_prefix(self):
@@ -222,6 +223,9 @@ def main():
     for option in ("build", "source", "libdir", "generator", "cxx", "pkg-config", "addr2line", "version"):
         parser.add_argument(f"--{option}", required=True)
     parser.add_argument("--cmake", default="cmake")
+    # The flags the library was built with, its standard library among them
+    # (-stdlib=libc++): a program must be built with the same one to link it.
+    parser.add_argument("--cxx-flags", default="")
     parser.add_argument("--programs", nargs="*", default=[])
     parser.add_argument("rest", nargs="*")
     ARGS, _ = parser.parse_known_args()

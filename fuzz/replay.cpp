@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& path : inputs) {
     std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* file = std::fopen(path.string().c_str(), "rb")) {
       char block[4096];
       std::size_t n = 0;
       while ((n = std::fread(block, 1, sizeof block, file)) > 0) {

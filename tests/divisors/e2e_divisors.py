@@ -118,7 +118,7 @@ class Malformed(unittest.TestCase):
 class Report(unittest.TestCase):
     def test_module_is_the_name_started_under_without_its_directory(self):
         for argv0, module in (("divisors", b"divisors"), ("/no/such/dir/lister", b"lister"),
-                              ("lister.exe", b"lister.exe"), ("./a b", b"a b")):
+                              ("lister.exe", b"lister" if e2e.WINDOWS else b"lister.exe"), ("./a b", b"a b")):
             with self.subTest(argv0=argv0):
                 r = run("divisors", b"q\r\n", argv0=argv0)
                 self.assertEqual(r.code, 1)
@@ -131,8 +131,7 @@ class Report(unittest.TestCase):
 
     def source_line(self, place):
         """The file and line of main.cpp that addr2line gives for a place."""
-        out = subprocess.run(["addr2line", "-e", e2e.program("divisors"), hex(int(place, 16) - 1)],
-                             capture_output=True, text=True, check=True).stdout.strip()
+        out = e2e.addr2line("divisors", int(place, 16)).strip()
         m = re.match(r"(.*programs/divisors/main\.cpp):(\d+)", out)
         self.assertIsNotNone(m, out)
         lines = open(m.group(1)).read().splitlines()
@@ -164,8 +163,9 @@ class Streams(unittest.TestCase):
         self.assertEqual(r.code, 1)
         self.assertEqual(report_of(r.err)[::2], (b"divisors", b"Disk full."), r)
 
+    @e2e.posix_only
     def test_closed_standard_output_is_reported(self):
-        p = subprocess.run([e2e.program("divisors")], input=b"12\r\n0\r\n", stdout=subprocess.PIPE,
+        p = subprocess.run(e2e.command("divisors"), input=b"12\r\n0\r\n", stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
         self.assertEqual(p.returncode, 1)
         self.assertEqual(report_of(p.stderr)[::2], (b"divisors", b"I/O error 6."), p)

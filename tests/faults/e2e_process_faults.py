@@ -56,34 +56,38 @@ class StandardStreams(Failure):
     def test_output_on_a_full_device_is_disk_full(self):
         for name in present():
             with self.subTest(name=name), open("/dev/full", "wb") as full:
-                p = subprocess.run([e2e.program(name)], input=PROGRAMS[name][1], stdout=full,
+                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=full,
                                    stderr=subprocess.PIPE, timeout=30)
                 self.assert_error(name, p, 101)
 
+    @e2e.posix_only
     def test_closed_output(self):
         for name in present():
             with self.subTest(name=name):
-                p = subprocess.run([e2e.program(name)], input=PROGRAMS[name][1], stdout=subprocess.DEVNULL,
+                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1), timeout=30)
                 self.assert_error(name, p, 6)
 
+    @e2e.posix_only
     def test_closed_input(self):
         for name in present():
             with self.subTest(name=name):
-                p = subprocess.run([e2e.program(name)], stdin=subprocess.DEVNULL, capture_output=True,
+                p = subprocess.run(e2e.command(name), stdin=subprocess.DEVNULL, capture_output=True,
                                    preexec_fn=lambda: os.close(0), timeout=30)
                 self.assert_error(name, p, 6, p.stdout)
 
+    @e2e.posix_only
     def test_input_is_a_directory(self):
         for name in present():
             with self.subTest(name=name):
                 fd = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
                 try:
-                    p = subprocess.run([e2e.program(name)], stdin=fd, capture_output=True, timeout=30)
+                    p = subprocess.run(e2e.command(name), stdin=fd, capture_output=True, timeout=30)
                 finally:
                     os.close(fd)
                 self.assert_error(name, p, errno.EISDIR, p.stdout)
 
+    @e2e.posix_only
     def test_output_pipe_whose_reader_has_gone_ends_by_sigpipe(self):
         for name in present():
             with self.subTest(name=name):
@@ -91,11 +95,31 @@ class StandardStreams(Failure):
                 os.close(read_end)
                 try:
                     # The default action of SIGPIPE, as a shell leaves it.
-                    p = subprocess.run([e2e.program(name)], input=PROGRAMS[name][1], stdout=write_end,
+                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=write_end,
                                        stderr=subprocess.PIPE, timeout=30, restore_signals=True)
                 finally:
                     os.close(write_end)
                 self.assertEqual(p.returncode, -signal.SIGPIPE, (name, p.stderr))
+
+
+    @e2e.windows_only
+    def test_output_pipe_whose_reader_has_gone_is_a_refused_write(self):
+        # No SIGPIPE on Windows: the write is refused, and the run ends with
+        # that error (ERROR_NO_DATA, 232; under Wine ERROR_PIPE_NOT_CONNECTED, 233).
+        for name in present():
+            with self.subTest(name=name):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=write_end,
+                                       stderr=subprocess.PIPE, timeout=30)
+                finally:
+                    os.close(write_end)
+                if PROGRAMS[name][0] == 16:
+                    self.assertIn(p.returncode, (232, 233), name)
+                else:
+                    self.assertEqual(p.returncode, 1, name)
+                    self.assertRegex(p.stderr, rb"I/O error 23[23]\.\r\n\r\n$", name)
 
 
 class AtTerminal:

@@ -101,17 +101,19 @@ class Streams(unittest.TestCase):
         r = run("primediv", b"12\r\n5\r\n", stdout="/dev/null")
         self.assertEqual(r.code, 0)
 
+    @e2e.posix_only
     def test_directory_as_standard_input_is_error_21(self):
         fd = os.open("/", os.O_RDONLY)
         try:
-            p = subprocess.run([e2e.program("primediv")], stdin=fd, capture_output=True)
+            p = subprocess.run(e2e.command("primediv"), stdin=fd, capture_output=True)
         finally:
             os.close(fd)
         self.assertRegex(p.stdout, re.compile(rb"^Runtime error 021 at "))
         self.assertEqual(p.returncode, 21)
 
+    @e2e.posix_only
     def test_closed_standard_output_is_error_6(self):
-        p = subprocess.run([e2e.program("primediv")], input=b"12\r\n5\r\n", stdout=subprocess.PIPE,
+        p = subprocess.run(e2e.command("primediv"), input=b"12\r\n5\r\n", stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
         self.assertEqual(p.returncode, 6)
 
@@ -148,8 +150,7 @@ class ReportPlace(unittest.TestCase):
         self.assertEqual(len(places), 1)
         (high, low), = places
         offset = (int(high, 16) << 16) | int(low, 16)
-        line = subprocess.run(["addr2line", "-e", e2e.program("primediv"), hex(offset - 1)],
-                              capture_output=True, text=True).stdout
+        line = e2e.addr2line("primediv", offset)
         self.assertRegex(line, r"programs/primediv/main\.cpp:\d+")
         source = open(line.split(":")[0]).read().splitlines()
         number = int(re.search(r":(\d+)", line).group(1))

@@ -29,8 +29,7 @@ def reported_lines(out):
     """The source line the report's place names and the one before it."""
     m = REPORT.search(out)
     offset = (int(m.group(2), 16) << 16) | int(m.group(3), 16)
-    where = subprocess.run(["addr2line", "-e", e2e.program("rowsort"), hex(offset - 1)],
-                           capture_output=True, text=True).stdout
+    where = e2e.addr2line("rowsort", offset)
     path, number = re.match(r"(.*):(\d+)", where).groups()
     assert path.endswith("programs/rowsort/main.cpp"), where
     source = open(path).read().splitlines()
@@ -208,7 +207,7 @@ class LargeMatrix(unittest.TestCase):
                 stdin.write(b"\r\n".join(text(v) for v in r) + b"\r\n")
             stdin.write(b"\r\n")
             stdin.seek(0)
-            p = subprocess.run([e2e.program("rowsort")], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+            p = subprocess.run(e2e.command("rowsort"), stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
             stdout.seek(0)
             out = stdout.read()
         expected = FIRST + prompts(100, 100) + b"".join(

@@ -2,7 +2,8 @@
 as standard output, on /dev/full, and at a pseudo-terminal.
 
 Every test script takes `--bin DIR` (where the programs are) and the names of
-the unittest classes to run.
+the unittest classes to run. Programs built for Windows take `--runner`
+(what starts them, Wine: one `--runner` per word) and `--suffix .exe`.
 """
 
 import argparse
@@ -10,6 +11,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -19,10 +21,47 @@ import time
 import unittest
 
 BIN = None
+RUNNER = []  # what starts a program, before its path: empty, or Wine
+SUFFIX = ""
+WINDOWS = False  # the programs are Windows programs, run under RUNNER
 
 
 def program(name):
-    return os.path.join(BIN, name)
+    return os.path.join(BIN, name + SUFFIX)
+
+
+def posix_only(test):
+    """Marks a test of what only a POSIX system has (a descriptor closed
+    before the start, a directory as standard input, SIGPIPE): it is not
+    registered for Windows programs."""
+    test.posix_only = True
+    return test
+
+
+def windows_only(test):
+    """Marks a test of what only Windows does: it is registered for Windows
+    programs alone."""
+    test.windows_only = True
+    return test
+
+
+def addr2line(name, offset):
+    """addr2line's answer for the code just before a report's place, an
+    offset from the start of the program's image. A Windows image's
+    addresses start at its preferred base, which objdump shows."""
+    if not WINDOWS:
+        return subprocess.run(["addr2line", "-e", program(name), hex(offset - 1)],
+                              capture_output=True, text=True).stdout
+    headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program(name)],
+                             capture_output=True, text=True, check=True).stdout
+    base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16)
+    return subprocess.run(["x86_64-w64-mingw32-addr2line", "-e", program(name), hex(base + offset - 1)],
+                          capture_output=True, text=True).stdout
+
+
+def command(name):
+    """The command line that runs the program."""
+    return RUNNER + [program(name)]
 
 
 class Result:
@@ -36,8 +75,19 @@ class Result:
 def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
     """Runs a program with `stdin` bytes on a pipe. `stdout` is "pipe",
     "file" (a regular file, read back) or a path such as /dev/full."""
-    args = [argv0 or program(name)]
-    exe = program(name)
+    if not RUNNER:
+        return _run([argv0 or program(name)], program(name), stdin, stdout, timeout)
+    if argv0 is None:
+        return _run(command(name), None, stdin, stdout, timeout)
+    # Wine gives a program the Windows path it was started by as argv[0]: a
+    # name of its own is a copy under that name.
+    with tempfile.TemporaryDirectory() as d:
+        copy = os.path.join(d, os.path.basename(argv0))
+        shutil.copyfile(program(name), copy)
+        return _run(RUNNER + [copy], None, stdin, stdout, timeout)
+
+
+def _run(args, exe, stdin, stdout, timeout):
     if stdout == "pipe":
         p = subprocess.run(args, executable=exe, input=stdin, capture_output=True, timeout=timeout)
         return Result(p.stdout, p.stderr, p.returncode)
@@ -152,6 +202,7 @@ class FixedOutputFailures:
     def test_full_device_is_error_101(self):
         self.assertEqual(run(self.PROGRAM, b"\r\n", stdout="/dev/full").code, 101)
 
+    @posix_only
     def test_refused_final_read_reports_after_the_output(self):
         p = subprocess.run([program(self.PROGRAM)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            preexec_fn=lambda: os.close(0), timeout=60)
@@ -182,12 +233,17 @@ class FixedOutputAtTerminal:
 
 
 def main():
-    global BIN
+    global BIN, RUNNER, SUFFIX, WINDOWS
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--runner", action="append", default=[])
+    parser.add_argument("--suffix", default="")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     BIN = args.bin
+    RUNNER = args.runner
+    SUFFIX = args.suffix
+    WINDOWS = bool(RUNNER) or SUFFIX == ".exe"
     run_cases(args.cases)
 
 
@@ -195,10 +251,21 @@ def run_cases(cases):
     """Runs the named unittest classes of the script (all when none is named);
     fails when any fails or none ran."""
     module = sys.modules["__main__"]
+    left_out = "posix_only" if WINDOWS else "windows_only"
+    for value in list(vars(module).values()):
+        if isinstance(value, type) and issubclass(value, unittest.TestCase):
+            for attribute in dir(value):
+                if getattr(getattr(value, attribute), left_out, False):
+                    setattr(value, attribute, None)
     loader = unittest.TestLoader()
     if cases:
         suite = unittest.TestSuite(loader.loadTestsFromName(c, module) for c in cases)
     else:
         suite = loader.loadTestsFromModule(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
-    sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
+    passed = result.wasSuccessful() and result.testsRun > 0 and not result.skipped
+    if passed:
+        # ctest passes an entry on this line alone, so that nothing that
+        # merely exits with 0 can pass for a run of the tests.
+        print(f"e2e: all {result.testsRun} tests passed")
+    sys.exit(0 if passed else 1)

@@ -1,0 +1,30 @@
+# Cross-building for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64,
+# the compilers of the posix thread model, whose standard library has
+# std::mutex, which GoogleTest needs),
+# running what was built under Wine (wine64):
+#   cmake --workflow --preset windows
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(mingw_prefix x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
+set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every program, test programs included, is one static image that imports
+# only KERNEL32 and msvcrt, so Wine needs no MinGW run-time DLL.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Wine runs what was built (test discovery, the tests, the benchmarks),
+# headless, in a prefix of its own in the build tree.
+find_program(CONSOLE_WINE NAMES wine wine64)
+if(CONSOLE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env CONSOLE_WINE=${CONSOLE_WINE}
+    ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+endif()

@@ -1,0 +1,182 @@
+// The double nearest to a decimal number, exact for every number a token can
+// hold, with no help from the standard library's text conversions (not every
+// standard library converts text to double: libc++ 14 has no from_chars for
+// it) and no allocation.
+#ifndef CONSOLE_NEAREST_DOUBLE_HPP
+#define CONSOLE_NEAREST_DOUBLE_HPP
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace console::detail {
+
+// An unsigned integer of up to 1536 bits, little-endian in 32-bit limbs: room
+// for the largest numerator and denominator below, shifted.
+class wide_integer {
+public:
+  static constexpr std::size_t limbs = 48;
+
+  explicit wide_integer(std::uint32_t v = 0) { limb_[0] = v; }
+
+  void multiply_add(std::uint32_t factor, std::uint32_t addend) {
+    std::uint64_t carry = addend;
+    for (std::size_t k = 0; k < used_; ++k) {
+      const std::uint64_t t = std::uint64_t{limb_[k]} * factor + carry;
+      limb_[k] = static_cast<std::uint32_t>(t);
+      carry = t >> 32U;
+    }
+    if (carry != 0 && used_ < limbs) {
+      limb_[used_++] = static_cast<std::uint32_t>(carry);
+    }
+  }
+
+  void multiply_by_power_of_ten(long n) {
+    constexpr std::uint32_t ten_to_the_9 = 1000000000U;
+    for (; n >= 9; n -= 9) {
+      multiply_add(ten_to_the_9, 0);
+    }
+    std::uint32_t rest = 1;
+    for (; n > 0; --n) {
+      rest *= 10U;
+    }
+    multiply_add(rest, 0);
+  }
+
+  void shift_left(std::size_t bits) {
+    const std::size_t whole = bits / 32U;
+    const auto part = static_cast<unsigned>(bits % 32U);
+    if (whole > 0) {
+      for (std::size_t k = used_; k-- > 0;) {
+        limb_[k + whole] = limb_[k];
+      }
+      std::fill_n(limb_.begin(), whole, 0U);
+      used_ += whole;
+    }
+    if (part > 0) {
+      std::uint32_t carry = 0;
+      for (std::size_t k = whole; k < used_; ++k) {
+        const std::uint32_t next = limb_[k] >> (32U - part);
+        limb_[k] = (limb_[k] << part) | carry;
+        carry = next;
+      }
+      if (carry != 0) {
+        limb_[used_++] = carry;
+      }
+    }
+  }
+
+  [[nodiscard]] std::size_t bit_length() const {
+    std::size_t n = used_;
+    while (n > 0 && limb_[n - 1] == 0) {
+      --n;
+    }
+    if (n == 0) {
+      return 0;
+    }
+    return (n - 1) * 32U + static_cast<std::size_t>(std::bit_width(limb_[n - 1]));
+  }
+
+  [[nodiscard]] bool is_zero() const { return bit_length() == 0; }
+
+  // Compares *this with d shifted left by `bits`; subtracts it when it is not
+  // larger, and says whether it did.
+  bool subtract_if_not_less(const wide_integer& d, std::size_t bits) {
+    wide_integer shifted = d;
+    shifted.shift_left(bits);
+    if (compare(shifted) < 0) {
+      return false;
+    }
+    std::int64_t borrow = 0;
+    for (std::size_t k = 0; k < used_; ++k) {
+      const std::int64_t t = std::int64_t{limb_[k]} - shifted.limb(k) - borrow;
+      borrow = t < 0 ? 1 : 0;
+      limb_[k] = static_cast<std::uint32_t>(t + (borrow << 32U));
+    }
+    return true;
+  }
+
+private:
+  [[nodiscard]] std::uint32_t limb(std::size_t k) const { return k < used_ ? limb_[k] : 0U; }
+
+  [[nodiscard]] int compare(const wide_integer& other) const {
+    for (std::size_t k = std::max(used_, other.used_); k-- > 0;) {
+      if (limb(k) != other.limb(k)) {
+        return limb(k) < other.limb(k) ? -1 : 1;
+      }
+    }
+    return 0;
+  }
+
+  std::array<std::uint32_t, limbs> limb_{};
+  std::size_t used_ = 1;
+};
+
+// The double nearest to digits x 10^scale, ties to even; `digits` are at most
+// 64 decimal digits, the first not 0. Beyond the largest double it is
+// infinity, below half the smallest it is 0.
+//   "1", 23 -> 1e23 (0x1.52d02c7e14af6p+76)    "9007199254740993", 0 -> 2^53
+//   "17976931348623159", 292 -> infinity        "247032822920623272", -341 -> 0
+inline double nearest_double(std::string_view digits, long scale) {
+  // The number lies in [10^(position - 1), 10^position).
+  const long position = static_cast<long>(digits.size()) + scale;
+  if (position > 309) {
+    return std::numeric_limits<double>::infinity();  // at least 10^309
+  }
+  if (position < -323) {
+    return 0.0;  // below 10^-324, less than half of 2^-1074
+  }
+  // The number is numerator / denominator.
+  wide_integer numerator;
+  for (const char c : digits) {
+    numerator.multiply_add(10U, static_cast<std::uint32_t>(c - '0'));
+  }
+  wide_integer denominator(1);
+  if (scale >= 0) {
+    numerator.multiply_by_power_of_ten(scale);
+  } else {
+    denominator.multiply_by_power_of_ten(-scale);
+  }
+  // Scaled by 2^shift so that the quotient has 63 or 64 bits: more than the
+  // 53 of a double, its rounding bit and a few to spare.
+  constexpr long quotient_bits = 63;
+  const long shift = quotient_bits - (static_cast<long>(numerator.bit_length()) -
+                                      static_cast<long>(denominator.bit_length()));
+  if (shift >= 0) {
+    numerator.shift_left(static_cast<std::size_t>(shift));
+  } else {
+    denominator.shift_left(static_cast<std::size_t>(-shift));
+  }
+  std::uint64_t quotient = 0;
+  for (std::size_t bit = 64; bit-- > 0;) {
+    if (numerator.subtract_if_not_less(denominator, bit)) {
+      quotient |= std::uint64_t{1} << bit;
+    }
+  }
+  const bool inexact = !numerator.is_zero();  // the remainder
+  // The number is quotient x 2^-shift; its lowest kept bit weighs 2^-1074
+  // in the subnormal range, else it is the 53rd bit from the top.
+  const long top = static_cast<long>(std::bit_width(quotient)) - 1;
+  const long dropped = std::max(top - 52, shift - 1074);
+  if (dropped > 64) {
+    return 0.0;  // cannot happen for a number within the bounds above
+  }
+  std::uint64_t kept = dropped >= 64 ? 0 : quotient >> static_cast<unsigned>(dropped);
+  if (dropped > 0) {
+    const std::uint64_t half = std::uint64_t{1} << static_cast<unsigned>(dropped - 1);
+    const std::uint64_t rest = quotient & ((half << 1U) - 1U);
+    if (rest > half || (rest == half && (inexact || (kept & 1U) != 0))) {
+      ++kept;  // a 54-bit result is 2^53 here, exact all the same
+    }
+  }
+  return std::ldexp(static_cast<double>(kept), static_cast<int>(dropped - shift));
+}
+
+}  // namespace console::detail
+
+#endif
