@@ -102,10 +102,9 @@ inline constexpr std::array<double, 23> exact_powers_of_ten{
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Most typed reals are plain: a sign, up to 15 digits, with no exponent. Their digits and the power of ten are
-// exact doubles, so one division is the correctly rounded value, and such a
-// value lies well within the range of either variant's real. Both syntaxes
-// read them alike.
+// Most typed reals are plain: a sign, up to 15 digits, with no exponent. Their digits and the power
+// of ten are exact doubles, so one division is the correctly rounded value, and such a value lies
+// well within the range of either variant's real. Both syntaxes read them alike.
 struct plain_real {
   const std::uint8_t* end;  // where the scan stopped: the first byte not taken
   double value;
@@ -151,7 +150,7 @@ inline plain_real scan_plain(const std::uint8_t* first) {
   const std::uint8_t* const integer_start = p;
   p = take_digits(p);
   std::size_t decimals = 0;
-  std::size_t seen = static_cast<std::size_t>(p - integer_start);
+  auto seen = static_cast<std::size_t>(p - integer_start);
   if (*p == '.') {
     const std::uint8_t* const fraction_start = p + 1;
     p = take_digits(fraction_start);
