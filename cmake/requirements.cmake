@@ -36,19 +36,31 @@ endfunction()
 # After project(), when the tests are on: everything the test command uses.
 function(console_missing_to_test out)
   set(missing "")
-  # The library tests and the micro-benchmarks.
-  find_package(GTest QUIET)
-  if(NOT GTest_FOUND)
-    list(APPEND missing libgtest-dev)
+  # The library tests (unless GoogleTest is built from its sources) and the
+  # micro-benchmarks (unless they are left out).
+  if(NOT CONSOLE_GTEST_SOURCE)
+    find_package(GTest QUIET)
+    if(NOT GTest_FOUND)
+      list(APPEND missing libgtest-dev)
+    endif()
   endif()
-  find_package(benchmark QUIET)
-  if(NOT benchmark_FOUND)
-    list(APPEND missing libbenchmark-dev)
+  if(NOT CMAKE_CROSSCOMPILING AND (NOT DEFINED CONSOLE_MICRO_BENCH OR CONSOLE_MICRO_BENCH))
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+      list(APPEND missing libbenchmark-dev)
+    endif()
   endif()
   # The end-to-end drivers, the manual page check, the consumer test.
   find_package(Python3 QUIET COMPONENTS Interpreter)
   if(NOT Python3_Interpreter_FOUND)
     list(APPEND missing python3)
+  endif()
+  # A cross build runs its programs under an emulator and none of the tools
+  # below: the benchmarks, the manual pages, the install and memory checks are
+  # left out there.
+  if(CMAKE_CROSSCOMPILING)
+    set(${out} ${missing} PARENT_SCOPE)
+    return()
   endif()
   # The floors of bench/run: a C program linked statically.
   console_need_program(missing console_cc gcc gcc cc)
