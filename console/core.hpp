@@ -17,8 +17,15 @@ inline constexpr std::uint8_t cr = 0x0D;
 inline constexpr std::uint8_t lf = 0x0A;
 inline constexpr std::uint8_t blank = 0x20;
 
+// The most bytes of a token kept in the buffer before the next block: a plain
+// real (a sign, 15 digits, a point) that runs on into it.
+inline constexpr std::size_t most_kept = 32;
+
 struct input_state {
-  std::array<std::uint8_t, block_size> block{};
+  // The byte after the buffered input is always an end mark, so that blanks
+  // and a number's digits are scanned with no look at the buffer's end: the
+  // mark stops both, like any byte that is no blank and no digit.
+  std::array<std::uint8_t, most_kept + block_size + 1> block{end_mark};  // no input yet
   std::size_t position = 0;
   std::size_t length = 0;
   bool ended = false;       // the stream has reported its end

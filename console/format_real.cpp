@@ -239,9 +239,10 @@ std::uint64_t cut_digits(std::uint64_t v, int k) {
   }
 }
 
-// 10^(11-d): below it a value has at most 11 digits up to its d-th decimal.
-constexpr std::array<double, most_decimals + 1> powers_of_ten_below_shown{
-    1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
+// 10^(9-d): below it a value has at most 9 digits up to its d-th decimal, so
+// that its units, rounded, are at most 10^9 and fit 32 bits.
+constexpr std::array<double, most_decimals + 1> powers_of_ten_below_units{
+    1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
 
 // floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
 // exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
@@ -258,7 +259,8 @@ std::uint64_t floor_scaled_up(double magnitude, int k) {
 }
 
 // Lays out the two decimal digits of v % 100 before p.
-char* lay_out_pair(char* p, std::uint64_t v) {
+template <typename Unsigned>
+char* lay_out_pair(char* p, Unsigned v) {
   p -= 2;
   std::memcpy(p, &digit_pairs[2U * static_cast<std::size_t>(v % 100U)], 2);
   return p;
@@ -267,8 +269,10 @@ char* lay_out_pair(char* p, std::uint64_t v) {
 // The text of units / 10^d followed by `zeros` zeros, a "-" before it when
 // `negative`, laid out back from p: from the last place the decimals (the
 // zeros first), the point, the integer part (its zeros first), at least one
-// digit.
-inline char* lay_out_units(std::uint64_t units, int zeros, int d, bool negative, char* p) {
+// digit. The units are 32 bits wide where they fit (a division by 100 is then
+// cheaper), 64 otherwise.
+template <typename Unsigned>
+inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char* p) {
   int left = d;
   int zero_places = zeros;
   for (; zero_places > 0 && left > 0; --zero_places, --left) {
@@ -334,16 +338,16 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
   // The shown value is units / 10^d.
   const int d = std::clamp(decimals, 0, most_decimals);
   const double magnitude = std::fabs(value);
-  if (!(magnitude < powers_of_ten_below_shown[static_cast<std::size_t>(d)])) {
+  if (!(magnitude < powers_of_ten_below_units[static_cast<std::size_t>(d)])) {
     return lay_out_wide_real(value, d, end);
   }
   // Beside the way of the first 12 digits, which every finite value could
   // take: in rowsort's 100 x 100 run (bench/instructions) a write statement
-  // takes 152 instructions with this and 254 without.
+  // takes 140 instructions with this and 253 without.
   // No more places than shown digits: the first kept + 1 digits of the 12
   // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
   const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
-  const std::uint64_t units = (head + 5U) / 10U;  // half away from zero on the last digit
+  const auto units = static_cast<std::uint32_t>((head + 5U) / 10U);  // half away from zero
   return lay_out_units(units, 0, d, value < 0, end);
 }
 

@@ -18,27 +18,33 @@ constexpr std::size_t integer_token_limit = 32;
 constexpr std::size_t real_token_limit = 64;
 
 // Requests the next block. False when none came: the end of the stream, or a
-// refused request, which is recorded and then read as the end.
-bool refill() {
+// refused request, which is recorded and then read as the end. The first
+// `kept` bytes of the buffer stay before the new block (the start of a token
+// that runs on into it), unconsumed, unless the request is refused.
+bool refill(std::size_t kept = 0) {
   input_state& in = run.in;
   for (;;) {
     if (in.ended) {
       return false;
     }
-    const host::transfer t = host::read(in.block.data(), block_size);
+    const host::transfer t = host::read(in.block.data() + kept, block_size);
+    const std::size_t count = std::min(t.count, block_size);
     in.position = 0;
-    in.length = std::min(t.count, block_size);
+    in.length = kept + count;
+    in.block[in.length] = end_mark;
     if (t.interrupted && active_policy.catch_interrupt) {
       stop_interrupted();
     }
     if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
       set_pending(t.error);
       in.length = 0;
+      in.block[0] = end_mark;
       return false;
     }
-    if (in.lf_may_follow && in.length > 0) {
+    if (in.lf_may_follow && count > 0) {
       in.lf_may_follow = false;
-      if (in.block[0] == lf) {
+      // (No bytes are kept then: the buffer ended with that CR.)
+      if (kept == 0 && in.block[0] == lf) {
         // The LF of a line end whose CR came alone: part of that line end.
         in.position = 1;
         in.after_cr = false;
@@ -48,12 +54,12 @@ bool refill() {
         return true;
       }
     }
-    if (in.length > 0) {
+    if (count > 0) {
       return true;
     }
     if (active_policy.end_mark_at_stream_end) {
-      in.block[0] = end_mark;
-      in.length = 1;
+      in.block[kept + 1] = end_mark;
+      in.length = kept + 1;
       return true;
     }
     in.ended = true;
@@ -171,27 +177,41 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
   return run.pending == 0;
 }
 
-// A plain real (see scan_plain) that lies, with the blanks before it, wholly
-// in the buffer, and ends there: taken with one look at each byte. Anything
-// else leaves the input as it was for the full way, which reads it alike.
+// A plain real (see scan_plain) that ends in the buffer, taken with one look
+// at each byte: the end mark after the buffered input stops the blanks and
+// the digits. A plain real that stops at that mark may go on in the next
+// block: its bytes are moved to the front of the buffer and the next block is
+// read after them. Anything else leaves the input where the full way, which
+// reads it alike, takes it up.
 // Worth its lines beside that way: rowsort's 100 x 100 run (bench/instructions)
-// takes 198 instructions a read statement with it and 349 without, 1.5 M of
-// the run's 9.0 M.
+// takes 160 instructions a read statement with it and 345 without, 1.8 M of
+// the run's 8.57 M; of those, keeping a cut plain real for the next block
+// (one token in fourteen) saves 13 a statement, 0.13 M.
 bool take_plain_real(double& value) {
   input_state& in = run.in;
-  const std::uint8_t* const bytes = in.block.data();
-  const std::uint8_t* const last = bytes + in.length;
+  std::uint8_t* const bytes = in.block.data();
   const std::uint8_t* p = bytes + in.position;
-  for (; p != last && *p <= blank; ++p) {
+  for (; *p <= blank; ++p) {
     if (*p == end_mark) {
-      return false;
+      return false;  // the end of the buffered input, or of the stream
     }
   }
-  if (p == last) {
-    return false;
+  real_digits::plain_real r = real_digits::scan_plain(p);
+  if (r.end == bytes + in.length && r.end - p <= std::ptrdiff_t{most_kept} && !in.ended) {
+    // Skipping the blanks leaves only "was the last a CR" behind.
+    if (p != bytes + in.position) {
+      in.after_cr = p[-1] == cr;
+      in.lone_lf_cr = false;
+    }
+    const auto kept = static_cast<std::size_t>(r.end - p);
+    std::memmove(bytes, p, kept);
+    if (!refill(kept)) {
+      return false;  // the full way finds the kept bytes or the error
+    }
+    p = bytes;
+    r = real_digits::scan_plain(p);
   }
-  const real_digits::plain_real r = real_digits::scan_plain(p, last);
-  if (!r.valid || r.end == last || *r.end > blank) {
+  if (!r.valid || r.end == bytes + in.length || *r.end > blank) {
     return false;
   }
   in.position = static_cast<std::size_t>(r.end - bytes);
@@ -229,6 +249,9 @@ double console::read_real() {
   }
   if (double value = 0; take_plain_real(value)) {
     return value;
+  }
+  if (run.pending != 0) {
+    return 0;  // the block after a plain real's start was refused
   }
   token t;
   std::span<const std::uint8_t> chars;

@@ -47,7 +47,9 @@ drain_result drain(bool through_interrupts) {
       done = out.count;
     }
   }
-  std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
+  if (done < out.count) {
+    std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
+  }
   out.count -= done;
   return r;
 }
@@ -75,7 +77,7 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count);
-    std::memcpy(out.buffer.data() + out.count, bytes, k);
+    copy_bytes(out.buffer.data() + out.count, bytes, k);
     out.count += k;
     bytes += k;
     count -= k;
@@ -127,7 +129,7 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
 // are laid out in areas from which 16 bytes may be read. Beside put_field,
 // which could take every field: in rowsort's 100 x 100 run
 // (bench/instructions) a prompt statement takes 148 instructions with this and
-// 194 without, a write statement 152 and 159.
+// 194 without, a write statement 140 and 148.
 inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
   output_state& out = run.out;
   if (pad > move_size || out.count + pad + length >= block_size) {

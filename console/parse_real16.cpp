@@ -7,14 +7,6 @@ namespace console::detail {
 using namespace real_digits;
 
 real_result parse_real16(std::span<const std::uint8_t> token) {
-  // A plain real is read as take_plain_real reads it. Tokens that run into
-  // the next block come here: in rowsort's 100 x 100 run (bench/instructions)
-  // one in thirteen, and the read statements take 198 instructions an element
-  // with this and 221 without.
-  if (const plain_real p = scan_plain(token.data(), token.data() + token.size());
-      p.valid && p.end == token.data() + token.size()) {
-    return {p.value, parse_error::none};
-  }
   std::size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) {

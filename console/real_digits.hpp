@@ -102,61 +102,66 @@ inline constexpr std::array<double, 23> exact_powers_of_ten{
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Most typed reals are plain: a sign, up to 15 significant digits and at most
-// 22 after the point, with no exponent. Their digits and the power of ten are
-// exact doubles, so one division is the correctly rounded value, and such a
-// value lies well within the range of either variant's real. Both syntaxes
-// read them alike.
+// Most typed reals are plain: a sign, up to 15 digits, with no exponent. Their digits and the power
+// of ten are exact doubles, so one division is the correctly rounded value, and such a value lies
+// well within the range of either variant's real. Both syntaxes read them alike.
 struct plain_real {
   const std::uint8_t* end;  // where the scan stopped: the first byte not taken
   double value;
   bool valid;  // the bytes up to `end` are a plain real
 };
 
-// Scans a plain real from `first` on, stopping at `last` or at the first byte
-// that cannot continue one; whether the token ends there is the caller's to
-// judge. A real that is not plain (too many digits, an exponent) is not valid
-// here and takes the full way.
+// Scans a plain real from `first` on, up to the first byte that cannot
+// continue one; whether the token ends there is the caller's to judge. The
+// bytes must run on to one that is no digit, sign or point (a blank or an end
+// mark after them), so that no end is looked for at each byte. A real that is
+// not plain (too many digits, an exponent) is not valid here and takes the
+// full way.
 //   "-12.50" -> -12.5    "5." -> 5    ".5" -> 0.5    "-0" -> 0
 //   "1E5" stops at "E"    "." and "-" are not valid    "1234567890123456" is not valid
-inline plain_real scan_plain(const std::uint8_t* first, const std::uint8_t* last) {
-  constexpr std::uint64_t most_plain_digits = 1000000000000000ULL;  // below 10^15: 15 digits
-  constexpr std::ptrdiff_t most_plain_decimals = 22;
-  static_assert(most_plain_decimals < std::ssize(exact_powers_of_ten));
-  constexpr std::ptrdiff_t most_exact_digits = 19;  // any 19 digits fit 64 bits
+inline plain_real scan_plain(const std::uint8_t* first) {
+  // Up to 15 digits in all, leading zeros too: their value is below 10^15 and
+  // at most 15 stand after the point. (A real with more leading zeros takes
+  // the full way, which reads it alike.)
+  constexpr std::size_t most_plain_digits = 15;
+  static_assert(most_plain_digits < std::size(exact_powers_of_ten));
   const std::uint8_t* p = first;
-  const bool negative = p != last && *p == '-';
-  if (p != last && (*p == '-' || *p == '+')) {
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') {
     ++p;
   }
+  // Past 19 digits the value wraps, but such a real is not valid anyway.
   std::uint64_t digits = 0;
+  // Two digits a turn: one multiplication and one pointer step for both.
   const auto take_digits = [&](const std::uint8_t* from) {
-    for (; from != last; ++from) {
-      const unsigned d = *from - unsigned{'0'};  // above 9 for any other byte
-      if (d > 9U) {
-        break;
+    for (;; from += 2) {
+      const unsigned first_digit = from[0] - unsigned{'0'};  // above 9 for any other byte
+      if (first_digit > 9U) {
+        return from;
       }
-      digits = digits * 10U + d;
+      const unsigned second_digit = from[1] - unsigned{'0'};
+      if (second_digit > 9U) {
+        digits = digits * 10U + first_digit;
+        return from + 1;
+      }
+      digits = digits * 100U + (first_digit * 10U + second_digit);
     }
-    return from;
   };
   const std::uint8_t* const integer_start = p;
   p = take_digits(p);
-  const std::ptrdiff_t integer_digits = p - integer_start;
-  std::ptrdiff_t decimals = 0;
-  if (p != last && *p == '.') {
+  std::size_t decimals = 0;
+  auto seen = static_cast<std::size_t>(p - integer_start);
+  if (*p == '.') {
     const std::uint8_t* const fraction_start = p + 1;
     p = take_digits(fraction_start);
-    decimals = p - fraction_start;
+    decimals = static_cast<std::size_t>(p - fraction_start);
+    seen += decimals;
   }
-  const std::ptrdiff_t seen = integer_digits + decimals;
-  if (seen == 0 || seen > most_exact_digits || digits >= most_plain_digits ||
-      decimals > most_plain_decimals) {
+  if (seen - 1 >= most_plain_digits) {  // none, or too many
     return {p, 0.0, false};
   }
-  const double magnitude =
-      static_cast<double>(digits) / exact_powers_of_ten[static_cast<std::size_t>(decimals)];
-  return {p, negative && digits != 0 ? -magnitude : magnitude, true};
+  const double magnitude = static_cast<double>(digits) / exact_powers_of_ten[decimals];
+  return {p, negative ? 0.0 - magnitude : magnitude, true};  // "-0" is 0
 }
 
 // The correctly rounded double of digits x 10^scale.

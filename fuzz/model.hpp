@@ -209,8 +209,8 @@ inline std::size_t consumed() {
     }
   }
   if (console::detail::active_policy.end_mark_at_stream_end && last_read != nullptr &&
-      last_read->bytes.empty() && in.length == 1 && in.position == 0 && in.block[0] == end_mark) {
-    return delivered;
+      last_read->bytes.empty() && in.position < in.length && in.block[in.length - 1] == end_mark) {
+    return delivered - (in.length - 1 - in.position);  // the bytes before the mark wait
   }
   return delivered - (in.length - in.position);
 }

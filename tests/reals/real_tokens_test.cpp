@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "console/number.hpp"
 #include "console/policy.hpp"
@@ -260,6 +261,46 @@ TEST(RealReads, RealsAndBlanksSplitAcrossBlocksReadAsInOne) {
     EXPECT_EQ(console::pending_error(), 0U) << pad;
     console::skip_line();
     EXPECT_EQ(std::string(console::read_text(255).view()), "rest") << pad;
+  }
+}
+
+// A plain real whose first bytes end a block (after a token read from that
+// block) and whose rest comes in the next request, or does not come: the
+// value is that of the whole token, a refused request is the statement's
+// failure and the last one asked for, and every request asks for a block of
+// 128 bytes.
+TEST(RealReads, PlainRealCutByTheBlockEndAndWhatTheNextRequestBrings) {
+  struct cut_case {
+    std::string input;
+    std::vector<scripted::read_fault> faults;
+    double value;  // when no error is pending
+    std::uint32_t error16;
+    std::uint32_t error32;
+    std::size_t requests;  // made by the two reads
+  };
+  const std::string pad = "7" + std::string(123, ' ');
+  const cut_case cuts[] = {
+      {pad + "-1.2" + "5 7", {}, -1.25, 0, 0, 2},
+      {pad + "-1.2", {}, -1.2, 0, 0, 2},  // the stream ends with the block
+      {pad + "1.25", {}, 1.25, 0, 0, 2},
+      {pad + "99.5" + "e1 7", {}, 995, 0, 0, 2},
+      {pad + "-1.2" + "5x 7", {}, 0, 106, 106, 2},
+      {pad + "-1.2" + "5 7", {{.request = 1, .error = 6}}, 0, 6, 6, 2},
+      {pad + "-1.2" + "5 7", {{.request = 1, .error = 32, .broken_pipe = true}}, -1.2, 32, 0, 2},
+  };
+  for (const cut_case& c : cuts) {
+    scripted::setup s;
+    s.input = c.input;
+    s.read_faults = c.faults;
+    scripted::begin(s);
+    EXPECT_EQ(console::read_real(), 7) << c.input;
+    const std::uint32_t error = sixteen_bit() ? c.error16 : c.error32;
+    EXPECT_EQ(console::read_real(), error == 0 ? c.value : 0) << c.input;
+    EXPECT_EQ(console::pending_error(), error) << c.input;
+    EXPECT_EQ(scripted::recorded().reads(), c.requests) << c.input;
+    for (const scripted::event& e : scripted::recorded().events) {
+      EXPECT_EQ(e.capacity, 128U) << c.input;
+    }
   }
 }
 
