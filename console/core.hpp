@@ -3,6 +3,7 @@
 #define CONSOLE_CORE_HPP
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -56,6 +57,14 @@ struct run_state {
 
 extern run_state run;
 
+// Raised when an operation must look closer: an error is pending, or the host
+// has seen a keyboard interruption arrive. Only start() lowers it. One word, so
+// that the common case of every operation and statement end is one look.
+extern std::atomic<std::uint32_t> attention;
+
+// Whether nothing needs a closer look: no error pending, no interruption.
+inline bool at_ease() { return attention.load(std::memory_order_relaxed) == 0; }
+
 // Makes the streams ready and fixes the console flag. Runs before main; the
 // tests run it again to start a fresh run over a freshly scripted host.
 void start();
@@ -68,11 +77,11 @@ void set_pending(std::uint32_t code);
 void poll_interrupt();
 
 // Whether an operation may go on: acts on a keyboard interruption that has
-// arrived, and then tells whether no error is pending. Both are looked at
-// together first, which is all that nearly every operation needs.
+// arrived, and then tells whether no error is pending. The one word that
+// either raises is looked at first, which is all that nearly every operation
+// needs.
 inline bool may_go_on() {
-  if (!(active_policy.catch_interrupt && host::interrupt_requested()) && run.pending == 0)
-      [[likely]] {
+  if (at_ease()) [[likely]] {
     return true;
   }
   poll_interrupt();

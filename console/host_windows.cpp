@@ -22,6 +22,8 @@ std::atomic<unsigned> arrived{0};
 std::atomic<unsigned> acknowledged{0};
 std::atomic<unsigned> seen{0};
 HANDLE main_thread = nullptr;
+// The library's word that an arriving interruption raises as well.
+std::atomic<std::uint32_t>* attention_word = nullptr;
 
 HANDLE handle_of(channel c) {
   switch (c) {
@@ -131,6 +133,9 @@ bool deliver_control_event(unsigned long event) {
     return false;  // closing the console, logging off: the system's default
   }
   const unsigned n = arrived.fetch_add(1) + 1;
+  if (attention_word != nullptr) {
+    attention_word->store(1, std::memory_order_relaxed);
+  }
   while (seen.load() < n && acknowledged.load() < n) {
     if (main_thread != nullptr) {
       CancelSynchronousIo(main_thread);
@@ -140,7 +145,8 @@ bool deliver_control_event(unsigned long event) {
   return true;
 }
 
-void open(bool catch_interrupt) {
+void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention) {
+  attention_word = &attention;
   arrived = 0;
   acknowledged = 0;
   seen = 0;

@@ -10,10 +10,12 @@
 namespace console::detail {
 
 run_state run;
+std::atomic<std::uint32_t> attention{0};
 
 void start() {
   run = run_state{};
-  host::open(active_policy.catch_interrupt);
+  attention.store(0, std::memory_order_relaxed);
+  host::open(active_policy.catch_interrupt, attention);
   run.out.console = host::is_console(host::channel::output);
 }
 
@@ -26,6 +28,7 @@ namespace {
 void set_pending(std::uint32_t code) {
   if (run.pending == 0) {
     run.pending = code & active_policy.pending_error_mask;
+    attention.store(1, std::memory_order_relaxed);
   }
 }
 

@@ -28,8 +28,7 @@ namespace {
   using namespace detail;
   // Most statements end here: no interruption to act on, nothing pending,
   // and the buffer is written out at a statement's end only on a terminal.
-  if (!(active_policy.catch_interrupt && host::interrupt_requested()) && run.pending == 0 &&
-      (s == stream::input || !run.out.console)) [[likely]] {
+  if (at_ease() && (s == stream::input || !run.out.console)) [[likely]] {
     return;
   }
   end_statement_slowly(s, __builtin_extract_return_addr(__builtin_return_address(0)));

@@ -228,6 +228,49 @@ TEST(Interruption, DuringComputationActsAtTheNextConsoleOperation) {
   EXPECT_EQ(scripted::recorded().out, sixteen_bit() ? "" : "x");
 }
 
+// An interruption that arrives after the run has begun, between two console
+// operations, is acted on by the next one, whatever it is: it reads or writes
+// nothing more and the run ends with 255, the output before it written out.
+TEST(Interruption, ArrivingBetweenOperationsStopsTheNextOne) {
+  struct operation_case {
+    const char* name;
+    std::function<void()> operation;
+  };
+  const std::vector<operation_case> cases = {
+      {"write_text", [] { console::write_text("x", 0); }},
+      {"write_char", [] { console::write_char('x', 3); }},
+      {"write_integer", [] { console::write_integer(42, 0); }},
+      {"write_real", [] { console::write_real(2.5, 6, 2); }},
+      {"write_line_end", [] { console::write_line_end(); }},
+      {"end_statement(output)", [] { console::end_statement(console::output); }},
+      {"end_statement(input)", [] { console::end_statement(console::input); }},
+      {"read_integer", [] { static_cast<void>(console::read_integer()); }},
+      {"read_real", [] { static_cast<void>(console::read_real()); }},
+      {"read_text", [] { static_cast<void>(console::read_text(255)); }},
+      {"skip_line", [] { console::skip_line(); }},
+  };
+  for (const operation_case& c : cases) {
+    scripted::begin("7 8.5 line\r\nmore\r\n");
+    const auto code = scripted::run([&] {
+      console::write_text("before", 0);
+      console::end_statement(console::output);  // a file: the text stays in the buffer
+      scripted::interrupt();
+      c.operation();
+      console::write_text("after", 0);
+      console::end_statement(console::output);
+      console::finish();
+    });
+    if (sixteen_bit()) {
+      EXPECT_EQ(code, 255) << c.name;
+      EXPECT_EQ(scripted::recorded().out, "before") << c.name;
+      EXPECT_EQ(scripted::recorded().reads(), 0U) << c.name << ": no input is requested";
+    } else {
+      EXPECT_EQ(code, 0) << c.name << ": the interruption is left to the system";
+      EXPECT_EQ(scripted::recorded().out.substr(0, 6), "before") << c.name;
+    }
+  }
+}
+
 TEST(Interruption, WhileWritingWritesTheRestAndEnds) {
   scripted::setup s = to_console();
   s.write_faults = {{.request = 0, .accept = 3, .interrupt = true}};

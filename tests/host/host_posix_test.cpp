@@ -1,8 +1,12 @@
-// The POSIX host: how system errors become run-time error numbers.
+// The POSIX host: how system errors become run-time error numbers, and what
+// an arriving keyboard interruption raises.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 
+#include "console/host.hpp"
 #include "console/host_posix.hpp"
 
 namespace {
@@ -21,6 +25,22 @@ TEST(ErrorNumbers, SystemErrorsMapToRunTimeErrors) {
   for (const error_case& c : cases) {
     EXPECT_EQ(console::host::error_number(c.e), c.number) << "errno " << c.e;
   }
+}
+
+// The handler that open installs marks the interruption for the requests and
+// raises the library's word, so that the next operation looks at it.
+TEST(Interruption, ArrivalRaisesTheWordAndIsPendingUntilAcknowledged) {
+  std::atomic<std::uint32_t> attention{0};
+  console::host::open(true, attention);
+  ASSERT_FALSE(console::host::interrupt_requested());
+  ASSERT_EQ(std::raise(SIGINT), 0);
+  EXPECT_NE(attention.load(), 0U);
+  EXPECT_TRUE(console::host::interrupt_requested());
+  console::host::acknowledge_interrupt();
+  EXPECT_FALSE(console::host::interrupt_requested());
+  EXPECT_NE(attention.load(), 0U) << "the host never lowers the word";
+  console::host::open(false, attention);  // the system's handling again for the rest
+  std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

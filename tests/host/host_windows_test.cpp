@@ -201,12 +201,12 @@ TEST(Streams, InputIsReadyWithDataOrTheEndAndNotOnAnEmptyPipe) {
 // arrives while the main thread waits in a request.
 class Interruption : public ::testing::Test {
 protected:
-  void SetUp() override { host::open(true); }
+  void SetUp() override { host::open(true, attention_); }
   void TearDown() override {
     if (arriving_.joinable()) {
       arriving_.join();
     }
-    host::open(true);
+    host::open(true, attention_);
   }
   void interrupt_in(DWORD milliseconds, unsigned long event = CTRL_C_EVENT) {
     if (arriving_.joinable()) {
@@ -217,6 +217,7 @@ protected:
       handled_ = host::deliver_control_event(event);
     });
   }
+  std::atomic<std::uint32_t> attention_{0};  // the library's word
   std::thread arriving_;
   bool handled_ = false;
 };
@@ -228,6 +229,7 @@ TEST_F(Interruption, ReleasesAReadThatWaitsOnAnEmptyPipe) {
   interrupt_in(100);
   std::array<std::uint8_t, 16> block{};
   const host::transfer t = host::read(block.data(), block.size());
+  EXPECT_NE(attention_.load(), 0U) << "an arriving interruption raises the library's word";
   EXPECT_TRUE(t.interrupted);
   EXPECT_EQ(t.count, 0U);
   EXPECT_EQ(t.error, 0) << "a released request is an interruption, never an error";

@@ -18,6 +18,7 @@ struct state {
   int interrupts_arrived = 0;
   int interrupts_acknowledged = 0;
   bool catching = false;
+  std::atomic<std::uint32_t>* attention = nullptr;  // the library's word, raised by an arrival
   record rec;
 };
 
@@ -64,7 +65,18 @@ void begin(const std::string& input) {
 
 const record& recorded() { return current().rec; }
 
-void interrupt() { ++current().interrupts_arrived; }
+namespace {
+// One more keyboard interruption arrives; while it is caught, the library's
+// word is raised, as the real handler does.
+void arrive(state& s) {
+  ++s.interrupts_arrived;
+  if (s.catching && s.attention != nullptr) {
+    s.attention->store(1);
+  }
+}
+}  // namespace
+
+void interrupt() { arrive(current()); }
 
 std::optional<int> run(const std::function<void()>& body) {
   try {
@@ -103,7 +115,14 @@ std::size_t request_stop() {
 
 }  // namespace
 
-void open(bool catch_interrupt) { current().catching = catch_interrupt; }
+void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention) {
+  auto& s = current();
+  s.catching = catch_interrupt;
+  s.attention = &attention;
+  if (interrupt_pending()) {
+    attention.store(1);  // it arrived before the run began
+  }
+}
 
 bool is_console(channel c) { return c == channel::output && current().script.output_console; }
 
@@ -114,7 +133,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
     if (f.request == request) {
       s.rec.events.push_back({'<', {}, capacity});
       if (f.interrupt) {
-        ++s.interrupts_arrived;
+        scripted::arrive(s);
         return {.count = 0, .error = 0, .interrupted = s.catching, .broken_pipe = false};
       }
       return {.count = 0, .error = f.error, .interrupted = false, .broken_pipe = f.broken_pipe};
@@ -167,7 +186,7 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
       t.error = f.error;
       accepted = t.error != 0 ? 0 : std::min(count, f.accept);
       if (f.interrupt) {
-        ++s.interrupts_arrived;
+        scripted::arrive(s);
         t.interrupted = s.catching;
       }
     }
