@@ -57,12 +57,15 @@ struct run_state {
 
 extern run_state run;
 
-// Raised when an operation must look closer: an error is pending, or the host
-// has seen a keyboard interruption arrive. Only start() lowers it. One word, so
-// that the common case of every operation and statement end is one look.
+// Raised when operations and statement ends cannot take their common way: an
+// error is pending, the host has seen a keyboard interruption arrive, or
+// standard output is a terminal (written out at every statement end). Only
+// start() lowers it. One word, so that the common way of every operation and
+// statement end costs one look.
 extern std::atomic<std::uint32_t> attention;
 
-// Whether nothing needs a closer look: no error pending, no interruption.
+// Whether the common way holds: no error pending, no interruption, output
+// not to a terminal.
 inline bool at_ease() { return attention.load(std::memory_order_relaxed) == 0; }
 
 // Makes the streams ready and fixes the console flag. Runs before main; the

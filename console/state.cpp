@@ -17,6 +17,10 @@ void start() {
   attention.store(0, std::memory_order_relaxed);
   host::open(active_policy.catch_interrupt, attention);
   run.out.console = host::is_console(host::channel::output);
+  if (run.out.console) {
+    // Every output statement is written out at its end.
+    attention.store(1, std::memory_order_relaxed);
+  }
 }
 
 namespace {

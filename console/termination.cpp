@@ -27,8 +27,9 @@ namespace {
 [[gnu::noinline]] void console::end_statement(stream s) {
   using namespace detail;
   // Most statements end here: no interruption to act on, nothing pending,
-  // and the buffer is written out at a statement's end only on a terminal.
-  if (at_ease() && (s == stream::input || !run.out.console)) [[likely]] {
+  // and output not to a terminal, where the buffer is written out at a
+  // statement's end.
+  if (at_ease()) [[likely]] {
     return;
   }
   end_statement_slowly(s, __builtin_extract_return_addr(__builtin_return_address(0)));
