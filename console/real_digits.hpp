@@ -137,18 +137,19 @@ inline const std::uint8_t* take_digits(const std::uint8_t* p, unsigned& d, std::
   return p;
 }
 
-// The digits of a plain real without its sign, from `first`, whose digit
-// value is `d`.
-inline plain_real scan_unsigned(const std::uint8_t* first, unsigned d) {
+// The rest of a plain real without its sign that begins at `first` with a
+// digit or a point: `digits` are those before `p`, `d` the value of the
+// byte at `p`.
+inline plain_real scan_rest(const std::uint8_t* first, const std::uint8_t* p, unsigned d,
+                            std::uint64_t digits) {
   // At most 15 bytes, the point included: the digits' value is below 10^15
   // and at most 14 stand after the point. (A real with more digits, leading
   // zeros too, takes the full way, which reads it alike.) The point alone is
   // 0 in both syntaxes.
-  constexpr std::size_t most_plain_bytes = 15;
-  static_assert(most_plain_bytes < std::size(exact_powers_of_ten));
+  constexpr std::ptrdiff_t most_plain_bytes = 15;
+  static_assert(most_plain_bytes < std::ssize(exact_powers_of_ten));
   // Past 19 digits the value wraps, but such a real is not plain anyway.
-  std::uint64_t digits = 0;
-  const std::uint8_t* p = take_digits(first, d, digits);
+  p = take_digits(p, d, digits);
   std::size_t decimals = 0;
   if (d == unsigned{'.'} - unsigned{'0'}) {
     const std::uint8_t* const point = p;
@@ -156,7 +157,7 @@ inline plain_real scan_unsigned(const std::uint8_t* first, unsigned d) {
     p = take_digits(point + 1, d, digits);
     decimals = static_cast<std::size_t>(p - point) - 1;
   }
-  if (static_cast<std::size_t>(p - first) - 1 >= most_plain_bytes) {  // none, or too many
+  if (p - first > most_plain_bytes) {
     return {&no_plain_real, 0.0};
   }
   // Below 10^15 the digits are an exact double, signed or not.
@@ -173,12 +174,17 @@ inline plain_real scan_unsigned(const std::uint8_t* first, unsigned d) {
 inline plain_real scan_plain(const std::uint8_t* first) {
   const unsigned d = digit_at(first);
   if (d <= 9U) [[likely]] {  // most reals begin with a digit: only the others look for a sign
-    return scan_unsigned(first, d);
+    return scan_rest(first, first + 1, digit_at(first + 1), d);
   }
-  if (*first != '-' && *first != '+') {
-    return scan_unsigned(first, d);  // a point, or no real
+  if (*first == '.') {
+    return scan_rest(first, first, d, 0);
   }
-  plain_real r = scan_unsigned(first + 1, digit_at(first + 1));
+  const std::uint8_t* const after_sign = first + 1;
+  const unsigned d1 = digit_at(after_sign);
+  if ((*first != '-' && *first != '+') || (d1 > 9U && *after_sign != '.')) {
+    return {&no_plain_real, 0.0};
+  }
+  plain_real r = scan_rest(after_sign, after_sign, d1, 0);
   if (*first == '-') {
     r.value = 0.0 - r.value;  // "-0" is 0
   }
