@@ -29,8 +29,10 @@ inline constexpr std::size_t most_kept = 32;
 inline constexpr std::uint8_t after_input = 0xFF;
 
 struct input_state {
-  // The byte after the buffered input is always after_input.
-  std::array<std::uint8_t, most_kept + block_size + 1> block{after_input};  // no input yet
+  // The byte after the buffered input is always after_input. The kept bytes
+  // of a token are moved to the front by one move of most_kept bytes, which
+  // may read that many past the buffered input.
+  std::array<std::uint8_t, most_kept + block_size + most_kept> block{after_input};  // no input yet
   std::size_t position = 0;
   std::size_t length = 0;
   bool ended = false;       // the stream has reported its end

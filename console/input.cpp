@@ -199,7 +199,11 @@ bool keep_and_refill(const std::uint8_t* token) {
     in.lone_lf_cr = false;
   }
   const auto kept = static_cast<std::size_t>(bytes + in.length - token);
-  std::memmove(bytes, token, kept);
+  // One move of fixed size (at most most_kept are kept), by way of a copy, as
+  // the two places may overlap.
+  std::array<std::uint8_t, most_kept> moved{};
+  std::memcpy(moved.data(), token, most_kept);
+  std::memcpy(bytes, moved.data(), most_kept);
   return refill(kept);
 }
 
