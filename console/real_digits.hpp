@@ -102,9 +102,11 @@ inline constexpr std::array<double, 23> exact_powers_of_ten{
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Most typed reals are plain: a sign, up to 15 digits and a point, with no exponent. Their digits and the power
-// of ten are exact doubles, so one division is the correctly rounded value, and such a value lies
-// well within the range of either variant's real. Both syntaxes read them alike.
+// Most typed reals are plain: a sign, then at most 15 bytes of digits and a
+// point, with no exponent. Their digits and the power of ten are exact
+// doubles, so one division is the correctly rounded value, and such a value
+// lies well within the range of either variant's real. Both syntaxes read
+// them alike.
 struct plain_real {
   // Where the scan stopped, the first byte not taken; no_plain_real when the
   // bytes up to there are no plain real.
@@ -150,18 +152,21 @@ inline plain_real scan_rest(const std::uint8_t* first, const std::uint8_t* p, un
   static_assert(most_plain_bytes < std::ssize(exact_powers_of_ten));
   // Past 19 digits the value wraps, but such a real is not plain anyway.
   p = take_digits(p, d, digits);
-  std::size_t decimals = 0;
+  // The decimals and the point, 1 when there is none: the power of ten is
+  // then found with no subtraction of its own.
+  std::size_t point_and_decimals = 1;
   if (d == unsigned{'.'} - unsigned{'0'}) {
     const std::uint8_t* const point = p;
     d = digit_at(point + 1);
     p = take_digits(point + 1, d, digits);
-    decimals = static_cast<std::size_t>(p - point) - 1;
+    point_and_decimals = static_cast<std::size_t>(p - point);
   }
   if (p - first > most_plain_bytes) {
     return {&no_plain_real, 0.0};
   }
   // Below 10^15 the digits are an exact double, signed or not.
-  return {p, static_cast<double>(static_cast<std::int64_t>(digits)) / exact_powers_of_ten[decimals]};
+  return {p, static_cast<double>(static_cast<std::int64_t>(digits)) /
+                 exact_powers_of_ten[point_and_decimals - 1]};
 }
 
 // Scans a plain real from `first` on, up to the first byte that cannot

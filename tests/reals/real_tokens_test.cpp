@@ -271,11 +271,36 @@ TEST(RealReads, RealsAndBlanksSplitAcrossBlocksReadAsInOne) {
 // follows it: each reads as its bare conversion reads it, and what follows is
 // left where it was.
 TEST(RealReads, PlainRealsAtTheirEdgesReadAsTheirConversionWhereverABlockEnds) {
-  const std::string tokens[] = {
-      ".", "-.", "+.", ".5", "5.", "-0", "-0.0", "+7", "0", "9999.999999", "-9999.999999",
-      "1234567890.1234", "-1234567890.1234", "1234567890.12345", "123456789012345",
-      "1234567890123456", ".12345678901234", ".123456789012345", "00000000000000000001.5",
-      "2.5e1", "2.5x", "2.5\xFF", "-", "+", "--1", "-+1", "1.5.5", "-.e1", "E5", "x5"};
+  const std::string tokens[] = {".",
+                                "-.",
+                                "+.",
+                                ".5",
+                                "5.",
+                                "-0",
+                                "-0.0",
+                                "+7",
+                                "0",
+                                "9999.999999",
+                                "-9999.999999",
+                                "1234567890.1234",
+                                "-1234567890.1234",
+                                "1234567890.12345",
+                                "123456789012345",
+                                "1234567890123456",
+                                ".12345678901234",
+                                ".123456789012345",
+                                "00000000000000000001.5",
+                                "2.5e1",
+                                "2.5x",
+                                "2.5\xFF",
+                                "-",
+                                "+",
+                                "--1",
+                                "-+1",
+                                "1.5.5",
+                                "-.e1",
+                                "E5",
+                                "x5"};
   const std::string separators[] = {" ", "  ", "\t", "\r\n", "\n", "\r\n\r\n "};
   const std::string afters[] = {" 9\r\n", "\x1A 9"};
   for (const std::string& token : tokens) {
@@ -285,8 +310,8 @@ TEST(RealReads, PlainRealsAtTheirEdgesReadAsTheirConversionWhereverABlockEnds) {
         for (std::size_t blanks = 112; blanks <= 128; ++blanks) {
           const std::string input = "7" + std::string(blanks, ' ') + separator + token + after;
           const std::string where = "token \"" + token + "\", blanks " + std::to_string(blanks) +
-                                    ", separator " + std::to_string(separator.size()) +
-                                    ", after " + std::to_string(after.size());
+                                    ", separator " + std::to_string(separator.size()) + ", after " +
+                                    std::to_string(after.size());
           scripted::begin(input);
           ASSERT_EQ(console::read_real(), 7) << where;
           const double value = console::read_real();
