@@ -271,36 +271,42 @@ TEST(RealReads, RealsAndBlanksSplitAcrossBlocksReadAsInOne) {
 // follows it: each reads as its bare conversion reads it, and what follows is
 // left where it was.
 TEST(RealReads, PlainRealsAtTheirEdgesReadAsTheirConversionWhereverABlockEnds) {
-  const std::string tokens[] = {".",
-                                "-.",
-                                "+.",
-                                ".5",
-                                "5.",
-                                "-0",
-                                "-0.0",
-                                "+7",
-                                "0",
-                                "9999.999999",
-                                "-9999.999999",
-                                "1234567890.1234",
-                                "-1234567890.1234",
-                                "1234567890.12345",
-                                "123456789012345",
-                                "1234567890123456",
-                                ".12345678901234",
-                                ".123456789012345",
-                                "00000000000000000001.5",
-                                "2.5e1",
-                                "2.5x",
-                                "2.5\xFF",
-                                "-",
-                                "+",
-                                "--1",
-                                "-+1",
-                                "1.5.5",
-                                "-.e1",
-                                "E5",
-                                "x5"};
+  const std::string tokens[] = {
+      // The point alone, signs, zeros, the input's reals.
+      ".",
+      "-.",
+      "+.",
+      ".5",
+      "5.",
+      "-0",
+      "-0.0",
+      "+7",
+      "0",
+      "9999.999999",
+      "-9999.999999",
+      // 15 bytes and 16, 15 digits and 16, many leading zeros.
+      "1234567890.1234",
+      "-1234567890.1234",
+      "1234567890.12345",
+      "123456789012345",
+      "1234567890123456",
+      ".12345678901234",
+      ".123456789012345",
+      "00000000000000000001.5",
+      // Bytes after a plain real that make the token another, or none.
+      "2.5e1",
+      "2.5x",
+      "2.5\xFF",
+      "1.5.5",
+      "-.e1",
+      // No plain real from its first byte.
+      "-",
+      "+",
+      "--1",
+      "-+1",
+      "E5",
+      "x5",
+  };
   const std::string separators[] = {" ", "  ", "\t", "\r\n", "\n", "\r\n\r\n "};
   const std::string afters[] = {" 9\r\n", "\x1A 9"};
   for (const std::string& token : tokens) {
@@ -308,7 +314,8 @@ TEST(RealReads, PlainRealsAtTheirEdgesReadAsTheirConversionWhereverABlockEnds) {
     for (const std::string& separator : separators) {
       for (const std::string& after : afters) {
         for (std::size_t blanks = 112; blanks <= 128; ++blanks) {
-          const std::string input = "7" + std::string(blanks, ' ') + separator + token + after;
+          std::string input = "7" + std::string(blanks, ' ');
+          input.append(separator).append(token).append(after);
           const std::string where = "token \"" + token + "\", blanks " + std::to_string(blanks) +
                                     ", separator " + std::to_string(separator.size()) + ", after " +
                                     std::to_string(after.size());
