@@ -296,11 +296,14 @@ std::int32_t console::read_integer() {
 
 // The common way is a plain real after one blank or none that ends in the
 // buffer: it is taken here, where the program's statement can hold it
-// without a call.
+// without a call; the rest (more blanks, a real cut by the block's end, any
+// other token) is read_real_slowly's.
 // Worth its lines beside the full way: rowsort's 100 x 100 run
-// (bench/instructions) takes 160 instructions a read statement with it and
-// 345 without, 1.8 M of the run's 8.57 M; of those, keeping a cut plain real
-// for the next block (one token in fourteen) saves 13 a statement, 0.13 M.
+// (bench/instructions) takes 134 instructions a read statement with the
+// plain real and 488 without, 3.5 M of the run's 8.30 M; of those, keeping a
+// cut plain real for the next block (one token in fourteen) saves 38 a
+// statement, 0.34 M, and this common way before the general one in
+// take_plain_real 14 (148 without it), 0.09 M.
 double console::read_real() {
   using namespace detail;
   if (!may_go_on()) {
