@@ -22,11 +22,18 @@ inline constexpr std::uint8_t blank = 0x20;
 // real (a sign, 15 digits, a point) that runs on into it.
 inline constexpr std::size_t most_kept = 32;
 
+// The byte after the buffered input: no blank, digit, sign or point, so that
+// blanks and a number's digits are scanned with no look at the buffer's end
+// (the mark stops both) and a number that stops there is known by one look
+// not to have ended at a blank. It is never read as input: that lies below
+// `length`.
+inline constexpr std::uint8_t after_input = 0xFF;
+
 struct input_state {
-  // The byte after the buffered input is always an end mark, so that blanks
-  // and a number's digits are scanned with no look at the buffer's end: the
-  // mark stops both, like any byte that is no blank and no digit.
-  std::array<std::uint8_t, most_kept + block_size + 1> block{end_mark};  // no input yet
+  // The byte after the buffered input is always after_input. The kept bytes
+  // of a token are moved to the front by one move of most_kept bytes, which
+  // may read that many past the buffered input.
+  std::array<std::uint8_t, most_kept + block_size + most_kept> block{after_input};  // no input yet
   std::size_t position = 0;
   std::size_t length = 0;
   bool ended = false;       // the stream has reported its end

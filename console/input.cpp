@@ -31,14 +31,14 @@ bool refill(std::size_t kept = 0) {
     const std::size_t count = std::min(t.count, block_size);
     in.position = 0;
     in.length = kept + count;
-    in.block[in.length] = end_mark;
+    in.block[in.length] = after_input;
     if (t.interrupted && active_policy.catch_interrupt) {
       stop_interrupted();
     }
     if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
       set_pending(t.error);
       in.length = 0;
-      in.block[0] = end_mark;
+      in.block[0] = after_input;
       return false;
     }
     if (in.lf_may_follow && count > 0) {
@@ -58,7 +58,8 @@ bool refill(std::size_t kept = 0) {
       return true;
     }
     if (active_policy.end_mark_at_stream_end) {
-      in.block[kept + 1] = end_mark;
+      in.block[kept] = end_mark;
+      in.block[kept + 1] = after_input;
       in.length = kept + 1;
       return true;
     }
@@ -177,48 +178,99 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
   return run.pending == 0;
 }
 
+// The plain real that ends at `end`, taken.
+double taken(const real_digits::plain_real& r) {
+  input_state& in = run.in;
+  in.position = static_cast<std::size_t>(r.end - in.block.data());
+  in.after_cr = false;
+  in.lone_lf_cr = false;
+  return r.value;
+}
+
+// Moves a token that the end of the buffered input cuts, from `token` on, to
+// the front of the buffer and reads the next block after it; false when no
+// block came, with the kept bytes left for the full way.
+bool keep_and_refill(const std::uint8_t* token) {
+  input_state& in = run.in;
+  std::uint8_t* const bytes = in.block.data();
+  // Skipping the blanks before it leaves only "was the last a CR" behind.
+  if (token != bytes + in.position) {
+    in.after_cr = token[-1] == cr;
+    in.lone_lf_cr = false;
+  }
+  const auto kept = static_cast<std::size_t>(bytes + in.length - token);
+  // One move of fixed size (at most most_kept are kept), by way of a copy, as
+  // the two places may overlap.
+  std::array<std::uint8_t, most_kept> moved{};
+  std::memcpy(moved.data(), token, most_kept);
+  std::memcpy(bytes, moved.data(), most_kept);
+  return refill(kept);
+}
+
+// Whether the scan of a token from `token` ended at the end of the buffered
+// input with what it took so far a plain real that may go on in the next
+// block, and short enough to be kept for it.
+bool cut_plain_real(const std::uint8_t* token, const std::uint8_t* end) {
+  const input_state& in = run.in;
+  return end == in.block.data() + in.length && !in.ended &&
+         end - token <= std::ptrdiff_t{most_kept};
+}
+
 // A plain real (see scan_plain) that ends in the buffer, taken with one look
-// at each byte: the end mark after the buffered input stops the blanks and
-// the digits. A plain real that stops at that mark may go on in the next
-// block: its bytes are moved to the front of the buffer and the next block is
-// read after them. Anything else leaves the input where the full way, which
-// reads it alike, takes it up.
-// Worth its lines beside that way: rowsort's 100 x 100 run (bench/instructions)
-// takes 160 instructions a read statement with it and 345 without, 1.8 M of
-// the run's 8.57 M; of those, keeping a cut plain real for the next block
-// (one token in fourteen) saves 13 a statement, 0.13 M.
+// at each byte: the mark after the buffered input, which is no blank, stops
+// the blanks and the digits. Blanks that run on to that mark are consumed and
+// the next block is read, as the full way does. A plain real that stops at
+// that mark may go on in the next block: it is kept for it. Anything else
+// leaves the input where the full way, which reads it alike, takes it up.
 bool take_plain_real(double& value) {
   input_state& in = run.in;
   std::uint8_t* const bytes = in.block.data();
-  const std::uint8_t* p = bytes + in.position;
-  for (; *p <= blank; ++p) {
-    if (*p == end_mark) {
-      return false;  // the end of the buffered input, or of the stream
+  for (;;) {
+    const std::uint8_t* p = bytes + in.position;
+    for (; *p <= blank; ++p) {
+      if (*p == end_mark) {
+        return false;
+      }
     }
-  }
-  real_digits::plain_real r = real_digits::scan_plain(p);
-  if (r.end == bytes + in.length && r.end - p <= std::ptrdiff_t{most_kept} && !in.ended) {
-    // Skipping the blanks leaves only "was the last a CR" behind.
-    if (p != bytes + in.position) {
-      in.after_cr = p[-1] == cr;
-      in.lone_lf_cr = false;
+    const real_digits::plain_real r = real_digits::scan_plain(p);
+    if (*r.end <= blank) {
+      value = taken(r);
+      return true;
     }
-    const auto kept = static_cast<std::size_t>(r.end - p);
-    std::memmove(bytes, p, kept);
-    if (!refill(kept)) {
+    const bool blanks_to_the_end = p == bytes + in.length && !in.ended;
+    if (!blanks_to_the_end && !cut_plain_real(p, r.end)) {
+      return false;
+    }
+    if (!keep_and_refill(p)) {
       return false;  // the full way finds the kept bytes or the error
     }
-    p = bytes;
-    r = real_digits::scan_plain(p);
   }
-  if (!r.valid || r.end == bytes + in.length || *r.end > blank) {
-    return false;
+}
+
+// The rest of read_real, after its common way: a plain real after one blank
+// or none, in the buffer, has not been found at `token`, the scan ending at
+// `end`.
+[[gnu::noinline]] double read_real_slowly(const std::uint8_t* first, const std::uint8_t* end) {
+  // When no block comes after a cut plain real, the full way finds its kept
+  // bytes, or the error.
+  const bool no_block = cut_plain_real(first, end) && !keep_and_refill(first);
+  if (double value = 0; !no_block && take_plain_real(value)) {
+    return value;
   }
-  in.position = static_cast<std::size_t>(r.end - bytes);
-  in.after_cr = false;
-  in.lone_lf_cr = false;
-  value = r.value;
-  return true;
+  if (run.pending != 0) {
+    return 0;  // the next block was refused
+  }
+  token t;
+  std::span<const std::uint8_t> chars;
+  if (!take_token(real_token_limit, t, chars)) {
+    return 0;
+  }
+  const real_result r = active_policy.parse_real(chars);
+  if (r.error != parse_error::none) {
+    set_pending(106);
+    return 0;
+  }
+  return r.value;
 }
 
 }  // namespace
@@ -242,28 +294,30 @@ std::int32_t console::read_integer() {
   return r.value;
 }
 
+// The common way is a plain real after one blank or none that ends in the
+// buffer: it is taken here, where the program's statement can hold it
+// without a call; the rest (more blanks, a real cut by the block's end, any
+// other token) is read_real_slowly's.
+// Worth its lines beside the full way: rowsort's 100 x 100 run
+// (bench/instructions) takes 134 instructions a read statement with the
+// plain real and 488 without, 3.5 M of the run's 8.30 M; of those, keeping a
+// cut plain real for the next block (one token in fourteen) saves 38 a
+// statement, 0.34 M, and this common way before the general one in
+// take_plain_real 14 (148 without it), 0.09 M.
 double console::read_real() {
   using namespace detail;
   if (!may_go_on()) {
     return 0;
   }
-  if (double value = 0; take_plain_real(value)) {
-    return value;
+  const std::uint8_t* p = run.in.block.data() + run.in.position;
+  if (*p == blank) {
+    ++p;
   }
-  if (run.pending != 0) {
-    return 0;  // the block after a plain real's start was refused
+  const real_digits::plain_real r = real_digits::scan_plain(p);
+  if (*r.end <= blank) [[likely]] {
+    return taken(r);
   }
-  token t;
-  std::span<const std::uint8_t> chars;
-  if (!take_token(real_token_limit, t, chars)) {
-    return 0;
-  }
-  const real_result r = active_policy.parse_real(chars);
-  if (r.error != parse_error::none) {
-    set_pending(106);
-    return 0;
-  }
-  return r.value;
+  return read_real_slowly(p, r.end);
 }
 
 console::short_string console::read_text(std::int32_t maximum) {

@@ -102,66 +102,98 @@ inline constexpr std::array<double, 23> exact_powers_of_ten{
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Most typed reals are plain: a sign, up to 15 digits, with no exponent. Their digits and the power
-// of ten are exact doubles, so one division is the correctly rounded value, and such a value lies
-// well within the range of either variant's real. Both syntaxes read them alike.
+// Most typed reals are plain: a sign, then at most 15 bytes of digits and a
+// point, with no exponent. Their digits and the power of ten are exact
+// doubles, so one division is the correctly rounded value, and such a value
+// lies well within the range of either variant's real. Both syntaxes read
+// them alike.
 struct plain_real {
-  const std::uint8_t* end;  // where the scan stopped: the first byte not taken
+  // Where the scan stopped, the first byte not taken; no_plain_real when the
+  // bytes up to there are no plain real.
+  const std::uint8_t* end;
   double value;
-  bool valid;  // the bytes up to `end` are a plain real
 };
+
+// What a scan that finds no plain real points at: a byte that is no blank, so
+// that a look at the byte after a scanned real tells both that it is one and
+// that a blank ends it.
+inline constexpr std::uint8_t no_plain_real = 0xFF;
+
+// A byte less '0': above 9 for any byte that is no digit.
+inline unsigned digit_at(const std::uint8_t* at) { return unsigned{*at} - unsigned{'0'}; }
+
+// Takes the digits from `p` on into `digits`, `d` being the value of the
+// first (above 9 when it is none); returns where they stop, `d` then the
+// value of that byte. Two a turn: one pointer step for both.
+inline const std::uint8_t* take_digits(const std::uint8_t* p, unsigned& d, std::uint64_t& digits) {
+  while (d <= 9U) {
+    digits = digits * 10U + d;
+    d = digit_at(p + 1);
+    if (d > 9U) {
+      return p + 1;
+    }
+    digits = digits * 10U + d;
+    p += 2;
+    d = digit_at(p);
+  }
+  return p;
+}
+
+// The rest of a plain real without its sign that begins at `first` with a
+// digit or a point: `digits` are those before `p`, `d` the value of the
+// byte at `p`.
+inline plain_real scan_rest(const std::uint8_t* first, const std::uint8_t* p, unsigned d,
+                            std::uint64_t digits) {
+  // At most 15 bytes, the point included: the digits' value is below 10^15
+  // and at most 14 stand after the point. (A real with more digits, leading
+  // zeros too, takes the full way, which reads it alike.) The point alone is
+  // 0 in both syntaxes.
+  constexpr std::ptrdiff_t most_plain_bytes = 15;
+  static_assert(most_plain_bytes < std::ssize(exact_powers_of_ten));
+  // Past 19 digits the value wraps, but such a real is not plain anyway.
+  p = take_digits(p, d, digits);
+  // The decimals and the point, 1 when there is none: the power of ten is
+  // then found with no subtraction of its own.
+  std::size_t point_and_decimals = 1;
+  if (d == unsigned{'.'} - unsigned{'0'}) {
+    const std::uint8_t* const point = p;
+    d = digit_at(point + 1);
+    p = take_digits(point + 1, d, digits);
+    point_and_decimals = static_cast<std::size_t>(p - point);
+  }
+  if (p - first > most_plain_bytes) {
+    return {&no_plain_real, 0.0};
+  }
+  // Below 10^15 the digits are an exact double, signed or not.
+  return {p, static_cast<double>(static_cast<std::int64_t>(digits)) /
+                 exact_powers_of_ten[point_and_decimals - 1]};
+}
 
 // Scans a plain real from `first` on, up to the first byte that cannot
 // continue one; whether the token ends there is the caller's to judge. The
-// bytes must run on to one that is no digit, sign or point (a blank or an end
+// bytes must run on to one that is no digit, sign or point (a blank, or a
 // mark after them), so that no end is looked for at each byte. A real that is
-// not plain (too many digits, an exponent) is not valid here and takes the
-// full way.
+// not plain (too many digits, an exponent) takes the full way.
 //   "-12.50" -> -12.5    "5." -> 5    ".5" -> 0.5    "-0" -> 0
-//   "1E5" stops at "E"    "." and "-" are not valid    "1234567890123456" is not valid
+//   "." -> 0    "1E5" stops at "E"    "-", " 5" and "1234567890123456" are no plain real
 inline plain_real scan_plain(const std::uint8_t* first) {
-  // Up to 15 digits in all, leading zeros too: their value is below 10^15 and
-  // at most 15 stand after the point. (A real with more leading zeros takes
-  // the full way, which reads it alike.)
-  constexpr std::size_t most_plain_digits = 15;
-  static_assert(most_plain_digits < std::size(exact_powers_of_ten));
-  const std::uint8_t* p = first;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') {
-    ++p;
+  const unsigned d = digit_at(first);
+  if (d <= 9U) [[likely]] {  // most reals begin with a digit: only the others look for a sign
+    return scan_rest(first, first + 1, digit_at(first + 1), d);
   }
-  // Past 19 digits the value wraps, but such a real is not valid anyway.
-  std::uint64_t digits = 0;
-  // Two digits a turn: one multiplication and one pointer step for both.
-  const auto take_digits = [&](const std::uint8_t* from) {
-    for (;; from += 2) {
-      const unsigned first_digit = from[0] - unsigned{'0'};  // above 9 for any other byte
-      if (first_digit > 9U) {
-        return from;
-      }
-      const unsigned second_digit = from[1] - unsigned{'0'};
-      if (second_digit > 9U) {
-        digits = digits * 10U + first_digit;
-        return from + 1;
-      }
-      digits = digits * 100U + (first_digit * 10U + second_digit);
-    }
-  };
-  const std::uint8_t* const integer_start = p;
-  p = take_digits(p);
-  std::size_t decimals = 0;
-  auto seen = static_cast<std::size_t>(p - integer_start);
-  if (*p == '.') {
-    const std::uint8_t* const fraction_start = p + 1;
-    p = take_digits(fraction_start);
-    decimals = static_cast<std::size_t>(p - fraction_start);
-    seen += decimals;
+  if (*first == '.') {
+    return scan_rest(first, first, d, 0);
   }
-  if (seen - 1 >= most_plain_digits) {  // none, or too many
-    return {p, 0.0, false};
+  const std::uint8_t* const after_sign = first + 1;
+  const unsigned d1 = digit_at(after_sign);
+  if ((*first != '-' && *first != '+') || (d1 > 9U && *after_sign != '.')) {
+    return {&no_plain_real, 0.0};
   }
-  const double magnitude = static_cast<double>(digits) / exact_powers_of_ten[decimals];
-  return {p, negative ? 0.0 - magnitude : magnitude, true};  // "-0" is 0
+  plain_real r = scan_rest(after_sign, after_sign, d1, 0);
+  if (*first == '-') {
+    r.value = 0.0 - r.value;  // "-0" is 0
+  }
+  return r;
 }
 
 // The correctly rounded double of digits x 10^scale.

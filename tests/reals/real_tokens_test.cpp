@@ -264,6 +264,80 @@ TEST(RealReads, RealsAndBlanksSplitAcrossBlocksReadAsInOne) {
   }
 }
 
+// Plain reals at the edges of the way that takes them straight from the
+// buffer (the point alone, a sign, 15 bytes), tokens just beyond them, and
+// bytes that end them or not, after each kind of separator and with a
+// block's end at every place from the blanks before the token to past what
+// follows it: each reads as its bare conversion reads it, and what follows is
+// left where it was.
+TEST(RealReads, PlainRealsAtTheirEdgesReadAsTheirConversionWhereverABlockEnds) {
+  const std::string tokens[] = {
+      // The point alone, signs, zeros, the input's reals.
+      ".",
+      "-.",
+      "+.",
+      ".5",
+      "5.",
+      "-0",
+      "-0.0",
+      "+7",
+      "0",
+      "9999.999999",
+      "-9999.999999",
+      // 15 bytes and 16, 15 digits and 16, many leading zeros.
+      "1234567890.1234",
+      "-1234567890.1234",
+      "1234567890.12345",
+      "123456789012345",
+      "1234567890123456",
+      ".12345678901234",
+      ".123456789012345",
+      "00000000000000000001.5",
+      // Bytes after a plain real that make the token another, or none.
+      "2.5e1",
+      "2.5x",
+      "2.5\xFF",
+      "1.5.5",
+      "-.e1",
+      // No plain real from its first byte.
+      "-",
+      "+",
+      "--1",
+      "-+1",
+      "E5",
+      "x5",
+  };
+  const std::string separators[] = {" ", "  ", "\t", "\r\n", "\n", "\r\n\r\n "};
+  const std::string afters[] = {" 9\r\n", "\x1A 9"};
+  for (const std::string& token : tokens) {
+    const auto conversion = console::detail::active_policy.parse_real(bytes(token));
+    for (const std::string& separator : separators) {
+      for (const std::string& after : afters) {
+        for (std::size_t blanks = 112; blanks <= 128; ++blanks) {
+          std::string input = "7" + std::string(blanks, ' ');
+          input.append(separator).append(token).append(after);
+          const std::string where = "token \"" + token + "\", blanks " + std::to_string(blanks) +
+                                    ", separator " + std::to_string(separator.size()) + ", after " +
+                                    std::to_string(after.size());
+          scripted::begin(input);
+          ASSERT_EQ(console::read_real(), 7) << where;
+          const double value = console::read_real();
+          if (conversion.error != ok) {
+            EXPECT_EQ(console::pending_error(), 106U) << where;
+            EXPECT_EQ(value, 0) << where;
+            continue;
+          }
+          EXPECT_EQ(console::pending_error(), 0U) << where;
+          EXPECT_EQ(value, conversion.value) << where;
+          EXPECT_EQ(std::signbit(value), std::signbit(conversion.value)) << where;
+          EXPECT_EQ(std::string(console::read_text(255).view()), after[0] == ' ' ? " 9" : "")
+              << where;
+        }
+      }
+    }
+  }
+}
+
 // A plain real whose first bytes end a block (after a token read from that
 // block) and whose rest comes in the next request, or does not come: the
 // value is that of the whole token, a refused request is the statement's
@@ -287,6 +361,15 @@ TEST(RealReads, PlainRealCutByTheBlockEndAndWhatTheNextRequestBrings) {
       {pad + "-1.2" + "5x 7", {}, 0, 106, 106, 2},
       {pad + "-1.2" + "5 7", {{.request = 1, .error = 6}}, 0, 6, 6, 2},
       {pad + "-1.2" + "5 7", {{.request = 1, .error = 32, .broken_pipe = true}}, -1.2, 32, 0, 2},
+      // Cut after its sign, after its point, at its 15 bytes.
+      {pad + "   -" + "1.25 7", {}, -1.25, 0, 0, 2},
+      {pad + "  1." + "25 7", {}, 1.25, 0, 0, 2},
+      {"7" + std::string(120, ' ') + "1234567" + "890.1234 7", {}, 1234567890.1234, 0, 0, 2},
+      // Blanks that run on to the block's end, and what the next request brings.
+      {pad + "    " + "2.5 7", {}, 2.5, 0, 0, 2},
+      {pad + "   \r" + "\n2.5 7", {}, 2.5, 0, 0, 2},
+      {pad + "    " + "2.5 7", {{.request = 1, .error = 6}}, 0, 6, 6, 2},
+      {pad + "    ", {}, 0, 0, 0, 2},
   };
   for (const cut_case& c : cuts) {
     scripted::setup s;
