@@ -5,6 +5,7 @@
 #define CONSOLE_NUMBER_HPP
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,9 +86,144 @@ inline char* format_integer(std::int32_t value, char* end) {
   return p;
 }
 
+// The texts of 0 to 999, most of the integers written: the digits from the
+// first byte and the length in the last, so that one 4-byte move puts the text
+// (and a byte after it that the next text overwrites).
+//   7 -> "7" and length 1    100 -> "100" and length 3
+struct small_integer_text {
+  std::array<char, 3> digits;
+  std::uint8_t length;
+};
+inline constexpr std::uint32_t small_integers = 1000;
+inline constexpr std::array<small_integer_text, small_integers> small_integer_texts = [] {
+  std::array<small_integer_text, small_integers> texts{};
+  for (std::uint32_t v = 0; v < small_integers; ++v) {
+    const std::uint8_t length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    std::uint32_t rest = v;
+    for (std::size_t k = length; k-- > 0; rest /= 10) {
+      texts[v].digits[k] = static_cast<char>('0' + rest % 10);
+    }
+    texts[v].length = length;
+  }
+  return texts;
+}();
+
 // Room for the longest fixed-point text of a double: a sign, 309 digits
 // before the point (and one for a carry), the point and 11 decimals.
 inline constexpr std::size_t longest_real_text = 1 + 310 + 1 + 11;
+
+// The most decimals a real's text shows; more count as this many.
+inline constexpr int most_decimals = 11;
+
+// The longest text of the plain reals below: a sign, 10 digits, the point,
+// or a sign, "0.", 11 decimals.
+inline constexpr std::size_t longest_plain_real_text = 14;
+
+// 10^(9-d): below it a value has at most 9 digits up to its d-th decimal, so
+// that its units, rounded, are at most 10^9 and fit 32 bits.
+inline constexpr std::array<double, most_decimals + 1> plain_real_bounds{
+    1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
+
+// Whether a real with `d` decimals (0 to 11) is a plain one, whose text
+// lay_out_plain_real lays out: its magnitude is below 10^(9-d), so it has no
+// more places than shown digits. NaN is not.
+inline bool is_plain_real(double value, int d) {
+  return std::fabs(value) < plain_real_bounds[static_cast<std::size_t>(d)];
+}
+
+__extension__ using uint128 = unsigned __int128;
+
+// 10^k for k in 0..12, all within 64 bits.
+inline constexpr std::array<std::uint64_t, 13> small_powers_of_ten = [] {
+  std::array<std::uint64_t, 13> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) {
+    p[k] = p[k - 1] * 10U;
+  }
+  return p;
+}();
+
+// floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
+// exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
+inline std::uint64_t floor_scaled_up(double magnitude, int k) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
+  int shift = 1074;  // subnormal: no implicit leading bit
+  if (stored_exponent != 0) {
+    m |= std::uint64_t{1} << 52U;
+    shift = 1075 - stored_exponent;
+  }
+  if (shift >= 128) {
+    return 0;  // below 2^-75: nothing reaches the twelfth decimal
+  }
+  // 10^12 fits 64 bits: one 64 x 64 -> 128-bit product.
+  const uint128 scaled = static_cast<uint128>(m) * small_powers_of_ten[static_cast<std::size_t>(k)];
+  return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
+}
+
+// Lays out the two decimal digits of v % 100 before p.
+template <typename Unsigned>
+inline char* lay_out_pair(char* p, Unsigned v) {
+  p -= 2;
+  std::memcpy(p, &digit_pairs[2U * static_cast<std::size_t>(v % 100U)], 2);
+  return p;
+}
+
+// The text of units / 10^d followed by `zeros` zeros, a "-" before it when
+// `negative`, laid out back from p: from the last place the decimals (the
+// zeros first), the point, the integer part (its zeros first), at least one
+// digit. The units are 32 bits wide where they fit (a division by 100 is then
+// cheaper), 64 otherwise.
+template <typename Unsigned>
+inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char* p) {
+  int left = d;
+  int zero_places = zeros;
+  for (; zero_places > 0 && left > 0; --zero_places, --left) {
+    *--p = '0';
+  }
+  for (; left >= 2; left -= 2, units /= 100U) {
+    p = lay_out_pair(p, units);
+  }
+  if (left == 1) {
+    *--p = static_cast<char>('0' + units % 10U);
+    units /= 10U;
+  }
+  if (d > 0) {
+    *--p = '.';
+  }
+  for (; zero_places > 0; --zero_places) {
+    *--p = '0';
+  }
+  for (; units >= 100U; units /= 100U) {
+    p = lay_out_pair(p, units);
+  }
+  if (units >= 10U) {
+    p = lay_out_pair(p, units);
+  } else {
+    *--p = static_cast<char>('0' + units);
+  }
+  if (negative) {
+    *--p = '-';
+  }
+  return p;
+}
+
+// The text of a plain real (is_plain_real) with d decimals, laid out back
+// from `end`, at most longest_plain_real_text characters; returns where it
+// starts. No more places than shown digits: the first kept + 1 digits of the
+// 12 are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
+//   3.14159, 2 -> "3.14"    99.999, 2 -> "100.00"    -0.004, 2 -> "-0.00"
+inline char* lay_out_plain_real(double value, int d, char* end) {
+  const std::uint64_t head = floor_scaled_up(std::fabs(value), d + 1);
+  const auto units = static_cast<std::uint32_t>((head + 5U) / 10U);  // half away from zero
+  return lay_out_units(units, 0, d, value < 0, end);
+}
+
+// The text of any other value (no plain real) with d decimals, laid out
+// back from `end`, at most longest_real_text characters.
+char* lay_out_wide_real(double value, int d, char* end);
 
 // Fixed-point text of `value` with `decimals` digits (11 at most) after the
 // point, made from its first 12 significant digits, laid out from its last
