@@ -238,7 +238,35 @@ std::uint64_t cut_digits(std::uint64_t v, int k) {
   }
 }
 
+// floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
+// exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
+std::uint64_t floor_scaled_up(double magnitude, int k) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
+  int shift = 1074;  // subnormal: no implicit leading bit
+  if (stored_exponent != 0) {
+    m |= std::uint64_t{1} << 52U;
+    shift = 1075 - stored_exponent;
+  }
+  if (shift >= 128) {
+    return 0;  // below 2^-75: nothing reaches the twelfth decimal
+  }
+  // 10^12 fits 64 bits: one 64 x 64 -> 128-bit product.
+  const uint128 scaled = static_cast<uint128>(m) * small_powers_of_ten[static_cast<std::size_t>(k)];
+  return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
+}
+
 }  // namespace
+
+char* lay_out_small_real(double value, int d, char* end) {
+  // The first d + 1 digits are floor(magnitude * 10^(d+1)), whatever the
+  // power of ten of the first.
+  const std::uint64_t head = floor_scaled_up(std::fabs(value), d + 1);
+  const auto units = static_cast<std::uint32_t>((head + 5U) / 10U);  // half away from zero
+  return lay_out_units(units, 0, d, value < 0, end);
+}
 
 // The values with more places than shown digits, and those no real holds.
 char* lay_out_wide_real(double value, int d, char* end) {

@@ -143,26 +143,6 @@ inline constexpr std::array<std::uint64_t, 13> small_powers_of_ten = [] {
   return p;
 }();
 
-// floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
-// exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
-inline std::uint64_t floor_scaled_up(double magnitude, int k) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const auto stored_exponent = static_cast<int>(bits >> 52U);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
-  int shift = 1074;  // subnormal: no implicit leading bit
-  if (stored_exponent != 0) {
-    m |= std::uint64_t{1} << 52U;
-    shift = 1075 - stored_exponent;
-  }
-  if (shift >= 128) {
-    return 0;  // below 2^-75: nothing reaches the twelfth decimal
-  }
-  // 10^12 fits 64 bits: one 64 x 64 -> 128-bit product.
-  const uint128 scaled = static_cast<uint128>(m) * small_powers_of_ten[static_cast<std::size_t>(k)];
-  return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
-}
-
 // Lays out the two decimal digits of v % 100 before p.
 template <typename Unsigned>
 inline char* lay_out_pair(char* p, Unsigned v) {
@@ -210,15 +190,65 @@ inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char
   return p;
 }
 
+// The text of a plain real below 2^-11 with d decimals, 4 or more, laid out
+// back from `end`.
+char* lay_out_small_real(double value, int d, char* end);
+
 // The text of a plain real (is_plain_real) with d decimals, laid out back
 // from `end`, at most longest_plain_real_text characters; returns where it
-// starts. No more places than shown digits: the first kept + 1 digits of the
-// 12 are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
+// starts. No more places than shown digits: its text is its value rounded
+// half away from zero on its d-th decimal.
 //   3.14159, 2 -> "3.14"    99.999, 2 -> "100.00"    -0.004, 2 -> "-0.00"
-inline char* lay_out_plain_real(double value, int d, char* end) {
-  const std::uint64_t head = floor_scaled_up(std::fabs(value), d + 1);
-  const auto units = static_cast<std::uint32_t>((head + 5U) / 10U);  // half away from zero
-  return lay_out_units(units, 0, d, value < 0, end);
+[[gnu::always_inline]] inline char* lay_out_plain_real(double value, int d, char* end) {
+  const double magnitude = std::fabs(value);
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  // From 2^-11 up the magnitude is m * 2^-shift with shift at most 63: its
+  // whole part and its fraction (in 64 bits after the point) are exact.
+  std::uint64_t whole = 0;
+  std::uint64_t fraction = 0;
+  if (stored_exponent >= 1023 - 11) [[likely]] {
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52U) - 1U)) | (std::uint64_t{1} << 52U);
+    const auto shift = static_cast<unsigned>(1075 - stored_exponent);  // 23 to 63 here
+    whole = m >> shift;
+    fraction = m << (64U - shift);
+  } else if (d > 3) {
+    return lay_out_small_real(value, d, end);
+  }  // else below 2^-11 with at most 3 decimals: "0.000" and shorter, from 0 and 0
+  // The decimals, rounded half away from zero: floor(fraction * 10^d + 1/2).
+  const std::uint64_t scale = small_powers_of_ten[static_cast<std::size_t>(d)];
+  const uint128 product = static_cast<uint128>(fraction) * scale;
+  std::uint64_t decimals = static_cast<std::uint64_t>(product >> 64U) +
+                           (static_cast<std::uint64_t>(product) >> 63U);
+  if (decimals == scale) {  // rounded up into the whole part
+    decimals = 0;
+    ++whole;
+  }
+  char* p = end;
+  int left = d;
+  for (; left >= 2; left -= 2, decimals /= 100U) {
+    p = lay_out_pair(p, decimals);
+  }
+  if (left == 1) {
+    *--p = static_cast<char>('0' + decimals);
+  }
+  if (d > 0) {
+    *--p = '.';
+  }
+  auto units = static_cast<std::uint32_t>(whole);  // at most 10^9
+  for (; units >= 100U; units /= 100U) {
+    p = lay_out_pair(p, units);
+  }
+  if (units >= 10U) {
+    p = lay_out_pair(p, units);
+  } else {
+    *--p = static_cast<char>('0' + units);
+  }
+  if (value < 0) {
+    *--p = '-';
+  }
+  return p;
 }
 
 // The text of any other value (no plain real) with d decimals, laid out

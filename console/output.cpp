@@ -91,7 +91,7 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
     std::memcpy(to + n - 4, from + n - 4, 4);
   } else if (n >= 2) {
     std::memcpy(to, from, 2);
-    std::memcpy(to + n - 2, from + n - 2, 2);
+    to[n - 1] = from[n - 1];
   } else if (n == 1) {
     to[0] = from[0];
   }
@@ -139,12 +139,15 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // Appends a short text by fixed moves (it may reach into the room behind the
 // block) and writes the buffer out when it fills; any other by put_filling.
 // Called only while no error is pending.
-inline void put(const std::uint8_t* bytes, std::size_t count) {
+[[gnu::always_inline]] inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   if (count <= move_size) [[likely]] {
-    copy_short(out.buffer.data() + out.count, bytes, count);
-    out.count += count;
-    if (out.count >= block_size) [[unlikely]] {
+    // The count is stored before the bytes, which the compiler must otherwise
+    // assume may change it.
+    const std::size_t at = out.count;
+    out.count = at + count;
+    copy_short(out.buffer.data() + at, bytes, count);
+    if (at + count >= block_size) [[unlikely]] {
       write_out_filled(count);
     }
   } else {
@@ -156,9 +159,10 @@ inline void put(const std::uint8_t* bytes, std::size_t count) {
 // `field`, by one move.
 inline void put_field_move(const char* field, std::size_t length) {
   output_state& out = run.out;
-  std::memcpy(out.buffer.data() + out.count, field, move_size);
-  out.count += length;
-  if (out.count >= block_size) [[unlikely]] {
+  const std::size_t at = out.count;
+  out.count = at + length;
+  std::memcpy(out.buffer.data() + at, field, move_size);
+  if (at + length >= block_size) [[unlikely]] {
     write_out_filled(length);
   }
 }
@@ -305,9 +309,10 @@ bool go_on_after_interruption() {
     if (small < small_integers && width <= 1) [[likely]] {
       const small_integer_text& text = small_integer_texts[small];
       output_state& out = run.out;
-      std::memcpy(out.buffer.data() + out.count, &text, sizeof text);
-      out.count += text.length;
-      if (out.count >= block_size) [[unlikely]] {
+      const std::size_t at = out.count;
+      out.count = at + text.length;
+      std::memcpy(out.buffer.data() + at, &text, sizeof text);
+      if (at + text.length >= block_size) [[unlikely]] {
         write_out_filled(text.length);
       }
     } else {
@@ -326,7 +331,12 @@ bool go_on_after_interruption() {
       if (width > 1) {
         area.blank_before_end();
       }
-      put_number(area, lay_out_plain_real(value, d, area.end()), width);
+      // At most 14 characters in a field of at most 16: one move.
+      const char* const start = lay_out_plain_real(value, d, area.end());
+      const auto length = static_cast<std::size_t>(area.end() - start);
+      const std::size_t field =
+          width > 0 ? std::max(length, static_cast<std::size_t>(width)) : length;
+      put_field_move(area.end() - field, field);
     } else {
       write_real_laid_out(value, width, d);
     }
