@@ -5,6 +5,7 @@
 #define CONSOLE_NUMBER_HPP
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -119,16 +120,27 @@ inline constexpr int most_decimals = 11;
 // or a sign, "0.", 11 decimals.
 inline constexpr std::size_t longest_plain_real_text = 14;
 
-// 10^(9-d): below it a value has at most 9 digits up to its d-th decimal, so
-// that its units, rounded, are at most 10^9 and fit 32 bits.
-inline constexpr std::array<double, most_decimals + 1> plain_real_bounds{
-    1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
+// The bits of a double without its sign, moved up by one: for finite values
+// and infinities they grow with the magnitude, and every NaN lies above them.
+inline std::uint64_t magnitude_bits(double value) { return std::bit_cast<std::uint64_t>(value) << 1U; }
+
+// 10^(9-d), as magnitude_bits: below it a value has at most 9 digits up to its
+// d-th decimal, so that its units, rounded, are at most 10^9 and fit 32 bits.
+inline constexpr std::array<std::uint64_t, most_decimals + 1> plain_real_bounds = [] {
+  constexpr std::array<double, most_decimals + 1> bounds{1e9, 1e8, 1e7,  1e6,  1e5, 1e4,
+                                                         1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
+  std::array<std::uint64_t, most_decimals + 1> b{};
+  for (std::size_t k = 0; k < b.size(); ++k) {
+    b[k] = std::bit_cast<std::uint64_t>(bounds[k]) << 1U;
+  }
+  return b;
+}();
 
 // Whether a real with `d` decimals (0 to 11) is a plain one, whose text
 // lay_out_plain_real lays out: its magnitude is below 10^(9-d), so it has no
 // more places than shown digits. NaN is not.
 inline bool is_plain_real(double value, int d) {
-  return std::fabs(value) < plain_real_bounds[static_cast<std::size_t>(d)];
+  return magnitude_bits(value) < plain_real_bounds[static_cast<std::size_t>(d)];
 }
 
 __extension__ using uint128 = unsigned __int128;
@@ -200,22 +212,26 @@ char* lay_out_small_real(double value, int d, char* end);
 // half away from zero on its d-th decimal.
 //   3.14159, 2 -> "3.14"    99.999, 2 -> "100.00"    -0.004, 2 -> "-0.00"
 [[gnu::always_inline]] inline char* lay_out_plain_real(double value, int d, char* end) {
-  const double magnitude = std::fabs(value);
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto stored_exponent = static_cast<int>(magnitude_bits(value) >> 53U);
   // From 2^-11 up the magnitude is m * 2^-shift with shift at most 63: its
   // whole part and its fraction (in 64 bits after the point) are exact.
   std::uint64_t whole = 0;
   std::uint64_t fraction = 0;
+  bool negative = false;
   if (stored_exponent >= 1023 - 11) [[likely]] {
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52U) - 1U)) | (std::uint64_t{1} << 52U);
     const auto shift = static_cast<unsigned>(1075 - stored_exponent);  // 23 to 63 here
     whole = m >> shift;
     fraction = m << (64U - shift);
+    negative = (bits >> 63U) != 0;
   } else if (d > 3) {
     return lay_out_small_real(value, d, end);
-  }  // else below 2^-11 with at most 3 decimals: "0.000" and shorter, from 0 and 0
+  } else {
+    // Below 2^-11 with at most 3 decimals: "0.000" and shorter, from 0 and 0;
+    // "-0.000" below 0 but not for -0.
+    negative = value < 0;
+  }
   // The decimals, rounded half away from zero: floor(fraction * 10^d + 1/2).
   const std::uint64_t scale = small_powers_of_ten[static_cast<std::size_t>(d)];
   const uint128 product = static_cast<uint128>(fraction) * scale;
@@ -237,15 +253,19 @@ char* lay_out_small_real(double value, int d, char* end);
     *--p = '.';
   }
   auto units = static_cast<std::uint32_t>(whole);  // at most 10^9
-  for (; units >= 100U; units /= 100U) {
-    p = lay_out_pair(p, units);
+  if (units >= 100U) {
+    const std::uint32_t high = units / 100U;
+    p = lay_out_pair(p, units - 100U * high);
+    for (units = high; units >= 100U; units /= 100U) {
+      p = lay_out_pair(p, units);
+    }
   }
   if (units >= 10U) {
     p = lay_out_pair(p, units);
   } else {
     *--p = static_cast<char>('0' + units);
   }
-  if (value < 0) {
+  if (negative) {
     *--p = '-';
   }
   return p;
