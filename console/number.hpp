@@ -122,12 +122,14 @@ inline constexpr std::size_t longest_plain_real_text = 14;
 
 // The bits of a double without its sign, moved up by one: for finite values
 // and infinities they grow with the magnitude, and every NaN lies above them.
-inline std::uint64_t magnitude_bits(double value) { return std::bit_cast<std::uint64_t>(value) << 1U; }
+inline std::uint64_t magnitude_bits(double value) {
+  return std::bit_cast<std::uint64_t>(value) << 1U;
+}
 
 // 10^(9-d), as magnitude_bits: below it a value has at most 9 digits up to its
 // d-th decimal, so that its units, rounded, are at most 10^9 and fit 32 bits.
 inline constexpr std::array<std::uint64_t, most_decimals + 1> plain_real_bounds = [] {
-  constexpr std::array<double, most_decimals + 1> bounds{1e9, 1e8, 1e7,  1e6,  1e5, 1e4,
+  constexpr std::array<double, most_decimals + 1> bounds{1e9, 1e8, 1e7, 1e6, 1e5,  1e4,
                                                          1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
   std::array<std::uint64_t, most_decimals + 1> b{};
   for (std::size_t k = 0; k < b.size(); ++k) {
@@ -235,8 +237,8 @@ char* lay_out_small_real(double value, int d, char* end);
   // The decimals, rounded half away from zero: floor(fraction * 10^d + 1/2).
   const std::uint64_t scale = small_powers_of_ten[static_cast<std::size_t>(d)];
   const uint128 product = static_cast<uint128>(fraction) * scale;
-  std::uint64_t decimals = static_cast<std::uint64_t>(product >> 64U) +
-                           (static_cast<std::uint64_t>(product) >> 63U);
+  std::uint64_t decimals =
+      static_cast<std::uint64_t>(product >> 64U) + (static_cast<std::uint64_t>(product) >> 63U);
   if (decimals == scale) {  // rounded up into the whole part
     decimals = 0;
     ++whole;
@@ -253,7 +255,7 @@ char* lay_out_small_real(double value, int d, char* end);
     *--p = '.';
   }
   auto units = static_cast<std::uint32_t>(whole);  // at most 10^9
-  if (units >= 100U) {
+  if (units >= 100U) [[likely]] {                  // else a division instruction here
     const std::uint32_t high = units / 100U;
     p = lay_out_pair(p, units - 100U * high);
     for (units = high; units >= 100U; units /= 100U) {

@@ -333,10 +333,9 @@ bool go_on_after_interruption() {
       }
       // At most 14 characters in a field of at most 16: one move.
       const char* const start = lay_out_plain_real(value, d, area.end());
-      const auto length = static_cast<std::size_t>(area.end() - start);
-      const std::size_t field =
-          width > 0 ? std::max(length, static_cast<std::size_t>(width)) : length;
-      put_field_move(area.end() - field, field);
+      const char* const field =
+          width > 0 ? std::min<const char*>(start, area.end() - width) : start;
+      put_field_move(field, static_cast<std::size_t>(area.end() - field));
     } else {
       write_real_laid_out(value, width, d);
     }

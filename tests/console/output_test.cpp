@@ -73,9 +73,9 @@ TEST(Fields, WideFieldsCrossTheBufferWhole) {
 // up to 16 goes in by one move and a wider one by the general way. Every value
 // at those edges, in every width at its edges, against the rule.
 TEST(Fields, IntegersAtTheEdgesOfTheirWays) {
-  const std::int32_t values[] = {0,    1,     9,      10,      99,       100,    999,
-                                 1000, 9999,  10000,  -1,      -9,       -10,    -99,
-                                 -100, -999,  -1000,  1234567, INT32_MAX, INT32_MIN};
+  const std::int32_t values[] = {0,    1,    9,     10,      99,        100,      999,
+                                 1000, 9999, 10000, -1,      -9,        -10,      -99,
+                                 -100, -999, -1000, 1234567, INT32_MAX, INT32_MIN};
   const std::int32_t widths[] = {-1, 0, 1, 2, 3, 4, 5, 11, 12, 13, 15, 16, 17, 40};
   for (const std::int32_t v : values) {
     for (const std::int32_t w : widths) {
@@ -171,8 +171,7 @@ TEST(Buffer, AnItemThatFillsTheBufferCrossesItAtEveryPlace) {
       {"a text in a field", [] { console::write_text("ab", 5); }, "   ab"},
       {"a line end", [] { console::write_line_end(); }, "\r\n"},
       {"a small integer", [] { console::write_integer(427, 0); }, "427"},
-      {"a small integer in a field", [] { console::write_integer(7, 12); },
-       "           7"},
+      {"a small integer in a field", [] { console::write_integer(7, 12); }, "           7"},
       {"a large integer", [] { console::write_integer(-2147483647, 0); }, "-2147483647"},
       {"a large integer in a field", [] { console::write_integer(123456, 16); },
        "          123456"},
@@ -235,14 +234,7 @@ TEST(Buffer, AWriteOutThatAnItemStartsMayStopShort) {
        101,
        1,
        {100}},
-      {"refused: nothing goes out",
-       {.request = 0, .error = 5},
-       false,
-       "",
-       "",
-       5,
-       1,
-       {0}},
+      {"refused: nothing goes out", {.request = 0, .error = 5}, false, "", "", 5, 1, {0}},
       {"interrupted after part: the block's rest goes out, the run ends",
        {.request = 0, .accept = 100, .interrupt = true},
        true,
