@@ -118,7 +118,10 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // and what lay past it moves to the front by one fixed move. A write-out that
 // stops short or fails goes on the general way, and the bytes past the block
 // are then appended from where they lie (behind the block, which no append
-// reaches) if no error is pending.
+// reaches) if no error is pending. Beside that general way, which could take
+// every write-out: in rowsort's 100 x 100 run (bench/instructions) a prompt
+// statement takes 99 instructions with this and 105 without, a write
+// statement 110 and 115.
 [[gnu::noinline]] void write_out_filled(std::size_t added) {
   output_state& out = run.out;
   if (added == 0) {
@@ -138,7 +141,9 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 
 // Appends a short text by fixed moves (it may reach into the room behind the
 // block) and writes the buffer out when it fills; any other by put_filling.
-// Called only while no error is pending.
+// Called only while no error is pending. Beside put_filling, which could take
+// every text: a prompt statement takes 99 instructions with this and 253
+// without, a write statement 110 and 162.
 [[gnu::always_inline]] inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   if (count <= move_size) [[likely]] {
@@ -275,7 +280,8 @@ bool go_on_after_interruption() {
 
 // The write operations are inlined where the programs call them (with
 // link-time optimisation), so that a constant width and number of decimals
-// fold their field rule and their layout away.
+// fold their field rule and their layout away: a prompt statement takes 99
+// instructions so and 147 without (GCC inlines none of its five writes).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // "might not be inlinable": only where called
 
@@ -306,6 +312,8 @@ bool go_on_after_interruption() {
   using namespace detail;
   if (may_write()) {
     const auto small = static_cast<std::uint32_t>(value);
+    // Beside write_integer_laid_out, which could take every integer: a prompt
+    // statement takes 99 instructions with this and 143 without.
     if (small < small_integers && width <= 1) [[likely]] {
       const small_integer_text& text = small_integer_texts[small];
       output_state& out = run.out;
@@ -331,7 +339,10 @@ bool go_on_after_interruption() {
       if (width > 1) {
         area.blank_before_end();
       }
-      // At most 14 characters in a field of at most 16: one move.
+      // Beside write_real_laid_out, which could take every real: a write
+      // statement takes 110 instructions with this, 209 with its plain text
+      // put the general way and 269 with every text the way of the first 12
+      // digits. At most 14 characters in a field of at most 16: one move.
       const char* const start = lay_out_plain_real(value, d, area.end());
       const char* const field =
           width > 0 ? std::min<const char*>(start, area.end() - width) : start;
