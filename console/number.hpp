@@ -165,6 +165,42 @@ inline char* lay_out_pair(char* p, Unsigned v) {
   return p;
 }
 
+// Lays out the last `places` decimal digits of v back from p, two at a time,
+// and leaves in v what lies before them.
+template <typename Unsigned>
+inline char* lay_out_places(Unsigned& v, int places, char* p) {
+  for (; places >= 2; places -= 2, v /= 100U) {
+    p = lay_out_pair(p, v);
+  }
+  if (places == 1) {
+    *--p = static_cast<char>('0' + v % 10U);
+    v /= 10U;
+  }
+  return p;
+}
+
+// Lays out the whole part `units`, at least one digit, and a "-" before it
+// when `negative`, back from p.
+template <typename Unsigned>
+inline char* lay_out_whole(Unsigned units, bool negative, char* p) {
+  if (units >= 100U) [[likely]] {  // else a division instruction here
+    const Unsigned high = units / 100U;
+    p = lay_out_pair(p, units - 100U * high);
+    for (units = high; units >= 100U; units /= 100U) {
+      p = lay_out_pair(p, units);
+    }
+  }
+  if (units >= 10U) {
+    p = lay_out_pair(p, units);
+  } else {
+    *--p = static_cast<char>('0' + units);
+  }
+  if (negative) {
+    *--p = '-';
+  }
+  return p;
+}
+
 // The text of units / 10^d followed by `zeros` zeros, a "-" before it when
 // `negative`, laid out back from p: from the last place the decimals (the
 // zeros first), the point, the integer part (its zeros first), at least one
@@ -177,31 +213,14 @@ inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char
   for (; zero_places > 0 && left > 0; --zero_places, --left) {
     *--p = '0';
   }
-  for (; left >= 2; left -= 2, units /= 100U) {
-    p = lay_out_pair(p, units);
-  }
-  if (left == 1) {
-    *--p = static_cast<char>('0' + units % 10U);
-    units /= 10U;
-  }
+  p = lay_out_places(units, left, p);
   if (d > 0) {
     *--p = '.';
   }
   for (; zero_places > 0; --zero_places) {
     *--p = '0';
   }
-  for (; units >= 100U; units /= 100U) {
-    p = lay_out_pair(p, units);
-  }
-  if (units >= 10U) {
-    p = lay_out_pair(p, units);
-  } else {
-    *--p = static_cast<char>('0' + units);
-  }
-  if (negative) {
-    *--p = '-';
-  }
-  return p;
+  return lay_out_whole(units, negative, p);
 }
 
 // The text of a plain real below 2^-11 with d decimals, 4 or more, laid out
@@ -243,34 +262,11 @@ char* lay_out_small_real(double value, int d, char* end);
     decimals = 0;
     ++whole;
   }
-  char* p = end;
-  int left = d;
-  for (; left >= 2; left -= 2, decimals /= 100U) {
-    p = lay_out_pair(p, decimals);
-  }
-  if (left == 1) {
-    *--p = static_cast<char>('0' + decimals);
-  }
+  char* p = lay_out_places(decimals, d, end);
   if (d > 0) {
     *--p = '.';
   }
-  auto units = static_cast<std::uint32_t>(whole);  // at most 10^9
-  if (units >= 100U) [[likely]] {                  // else a division instruction here
-    const std::uint32_t high = units / 100U;
-    p = lay_out_pair(p, units - 100U * high);
-    for (units = high; units >= 100U; units /= 100U) {
-      p = lay_out_pair(p, units);
-    }
-  }
-  if (units >= 10U) {
-    p = lay_out_pair(p, units);
-  } else {
-    *--p = static_cast<char>('0' + units);
-  }
-  if (negative) {
-    *--p = '-';
-  }
-  return p;
+  return lay_out_whole(static_cast<std::uint32_t>(whole), negative, p);  // at most 10^9
 }
 
 // The text of any other value (no plain real) with d decimals, laid out

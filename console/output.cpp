@@ -121,7 +121,7 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // reaches) if no error is pending. Beside that general way, which could take
 // every write-out: in rowsort's 100 x 100 run (bench/instructions) a prompt
 // statement takes 99 instructions with this and 105 without, a write
-// statement 110 and 115.
+// statement 109 and 114.
 [[gnu::noinline]] void write_out_filled(std::size_t added) {
   output_state& out = run.out;
   if (added == 0) {
@@ -143,7 +143,7 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // block) and writes the buffer out when it fills; any other by put_filling.
 // Called only while no error is pending. Beside put_filling, which could take
 // every text: a prompt statement takes 99 instructions with this and 253
-// without, a write statement 110 and 162.
+// without, a write statement 109 and 162.
 [[gnu::always_inline]] inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   if (count <= move_size) [[likely]] {
@@ -340,8 +340,8 @@ bool go_on_after_interruption() {
         area.blank_before_end();
       }
       // Beside write_real_laid_out, which could take every real: a write
-      // statement takes 110 instructions with this, 209 with its plain text
-      // put the general way and 269 with every text the way of the first 12
+      // statement takes 109 instructions with this, 209 with its plain text
+      // put the general way and 266 with every text the way of the first 12
       // digits. At most 14 characters in a field of at most 16: one move.
       const char* const start = lay_out_plain_real(value, d, area.end());
       const char* const field =
