@@ -11,7 +11,6 @@ namespace console::detail {
 namespace {
 
 constexpr int significant = 12;
-constexpr int most_decimals = 11;
 constexpr int most_shown = 11;
 constexpr std::uint64_t low_bound = 100000000000ULL;  // 10^11
 constexpr std::uint64_t high_bound = 10 * low_bound;  // 10^12
@@ -239,74 +238,38 @@ std::uint64_t cut_digits(std::uint64_t v, int k) {
   }
 }
 
-// 10^(9-d): below it a value has at most 9 digits up to its d-th decimal, so
-// that its units, rounded, are at most 10^9 and fit 32 bits.
-constexpr std::array<double, most_decimals + 1> powers_of_ten_below_units{
-    1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
-
 // floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
 // exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
 std::uint64_t floor_scaled_up(double magnitude, int k) {
-  const auto [m, e] = binary_parts(magnitude);
-  const int shift = -e;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const auto stored_exponent = static_cast<int>(bits >> 52U);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
+  int shift = 1074;  // subnormal: no implicit leading bit
+  if (stored_exponent != 0) {
+    m |= std::uint64_t{1} << 52U;
+    shift = 1075 - stored_exponent;
+  }
   if (shift >= 128) {
     return 0;  // below 2^-75: nothing reaches the twelfth decimal
   }
   // 10^12 fits 64 bits: one 64 x 64 -> 128-bit product.
-  const wide scaled =
-      static_cast<wide>(m) * static_cast<std::uint64_t>(powers_of_ten[static_cast<std::size_t>(k)]);
+  const uint128 scaled = static_cast<uint128>(m) * small_powers_of_ten[static_cast<std::size_t>(k)];
   return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
 }
 
-// Lays out the two decimal digits of v % 100 before p.
-template <typename Unsigned>
-char* lay_out_pair(char* p, Unsigned v) {
-  p -= 2;
-  std::memcpy(p, &digit_pairs[2U * static_cast<std::size_t>(v % 100U)], 2);
-  return p;
-}
+}  // namespace
 
-// The text of units / 10^d followed by `zeros` zeros, a "-" before it when
-// `negative`, laid out back from p: from the last place the decimals (the
-// zeros first), the point, the integer part (its zeros first), at least one
-// digit. The units are 32 bits wide where they fit (a division by 100 is then
-// cheaper), 64 otherwise.
-template <typename Unsigned>
-inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char* p) {
-  int left = d;
-  int zero_places = zeros;
-  for (; zero_places > 0 && left > 0; --zero_places, --left) {
-    *--p = '0';
-  }
-  for (; left >= 2; left -= 2, units /= 100U) {
-    p = lay_out_pair(p, units);
-  }
-  if (left == 1) {
-    *--p = static_cast<char>('0' + units % 10U);
-    units /= 10U;
-  }
-  if (d > 0) {
-    *--p = '.';
-  }
-  for (; zero_places > 0; --zero_places) {
-    *--p = '0';
-  }
-  for (; units >= 100U; units /= 100U) {
-    p = lay_out_pair(p, units);
-  }
-  if (units >= 10U) {
-    p = lay_out_pair(p, units);
-  } else {
-    *--p = static_cast<char>('0' + units);
-  }
-  if (negative) {
-    *--p = '-';
-  }
-  return p;
+char* lay_out_small_real(double value, int d, char* end) {
+  // The first d + 1 digits are floor(magnitude * 10^(d+1)), whatever the
+  // power of ten of the first.
+  const std::uint64_t head = floor_scaled_up(std::fabs(value), d + 1);
+  const auto units = static_cast<std::uint32_t>((head + 5U) / 10U);  // half away from zero
+  return lay_out_units(units, 0, d, value < 0, end);
 }
 
 // The values with more places than shown digits, and those no real holds.
-[[gnu::noinline]] char* lay_out_wide_real(double value, int d, char* end) {
+char* lay_out_wide_real(double value, int d, char* end) {
   if (!std::isfinite(value)) {
     // No real of the console holds these; say what the value is.
     const std::string_view name = std::isnan(value) ? "NaN" : "Inf";
@@ -332,23 +295,10 @@ inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char
   return lay_out_units(units, zeros, d, value < 0, end);
 }
 
-}  // namespace
-
 char* lay_out_real(double value, std::int32_t decimals, char* end) {
-  // The shown value is units / 10^d.
   const int d = std::clamp(decimals, 0, most_decimals);
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < powers_of_ten_below_units[static_cast<std::size_t>(d)])) {
-    return lay_out_wide_real(value, d, end);
-  }
-  // Beside the way of the first 12 digits, which every finite value could
-  // take: in rowsort's 100 x 100 run (bench/instructions) a write statement
-  // takes 140 instructions with this and 253 without.
-  // No more places than shown digits: the first kept + 1 digits of the 12
-  // are floor(magnitude * 10^(d+1)), whatever the power of ten of the first.
-  const std::uint64_t head = floor_scaled_up(magnitude, d + 1);
-  const auto units = static_cast<std::uint32_t>((head + 5U) / 10U);  // half away from zero
-  return lay_out_units(units, 0, d, value < 0, end);
+  return is_plain_real(value, d) ? lay_out_plain_real(value, d, end)
+                                 : lay_out_wide_real(value, d, end);
 }
 
 std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text) {

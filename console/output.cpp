@@ -18,17 +18,16 @@ struct drain_result {
   bool abandoned;
 };
 
-// Writes the buffer out. A short write to a file means the device is full; on
-// a terminal the rest goes out in a further request. After an interruption the
-// unwritten rest stays in the buffer, unless `through_interrupts` asks to go on
-// (as far as go_on_after_interruption allows).
-drain_result drain(bool through_interrupts) {
+// Goes on writing the buffer out after a request that came back as `t`. A
+// short write to a file means the device is full; on a terminal the rest goes
+// out in a further request. After an interruption the unwritten rest stays in
+// the buffer, unless `through_interrupts` asks to go on (as far as
+// go_on_after_interruption allows).
+drain_result drain_after(host::transfer t, bool through_interrupts) {
   output_state& out = run.out;
   drain_result r{0, false, false};
   std::size_t done = 0;
-  while (done < out.count) {
-    const host::transfer t =
-        host::write(host::channel::output, out.buffer.data() + done, out.count - done);
+  for (;;) {
     done += std::min(t.count, out.count - done);
     if (t.error != 0) {
       r.error = t.error;
@@ -46,6 +45,10 @@ drain_result drain(bool through_interrupts) {
       r.error = 101;
       done = out.count;
     }
+    if (done >= out.count) {
+      break;
+    }
+    t = host::write(host::channel::output, out.buffer.data() + done, out.count - done);
   }
   if (done < out.count) {
     std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
@@ -54,30 +57,53 @@ drain_result drain(bool through_interrupts) {
   return r;
 }
 
-// Copies n bytes; a short copy is a few moves of fixed size (which overlap
-// where n is not their sum), cheaper than a call for the texts of one write.
-inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
+// Writes the buffer out.
+drain_result drain(bool through_interrupts) {
+  output_state& out = run.out;
+  if (out.count == 0) {
+    return {0, false, false};
+  }
+  return drain_after(host::write(host::channel::output, out.buffer.data(), out.count),
+                     through_interrupts);
+}
+
+// What a write-out that stopped short or failed sets off while a write
+// operation goes on: the error becomes pending, and an interruption the
+// variant catches ends the run.
+void act_on(const drain_result& r) {
+  if (r.error != 0) {
+    set_pending(r.error);
+  }
+  if (r.interrupted && active_policy.catch_interrupt) {
+    stop_interrupted();
+  }
+}
+
+// Copies n bytes, n at most move_size, by a few moves of fixed size (which
+// overlap where n is not their sum): cheaper than a call for the texts of one
+// write.
+inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n >= 8) {
     std::memcpy(to, from, 8);
     std::memcpy(to + n - 8, from + n - 8, 8);
   } else if (n >= 4) {
     std::memcpy(to, from, 4);
     std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
     to[n - 1] = from[n - 1];
+  } else if (n == 1) {
+    to[0] = from[0];
   }
 }
 
-// Appends bytes when the buffer has to be written out on the way.
+// Appends bytes, writing the buffer out each time it fills, until all are in
+// or an error is pending. Any text and any state of the buffer.
 [[gnu::noinline]] void put_filling(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count);
-    copy_bytes(out.buffer.data() + out.count, bytes, k);
+    std::memcpy(out.buffer.data() + out.count, bytes, k);
     out.count += k;
     bytes += k;
     count -= k;
@@ -87,16 +113,62 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   }
 }
 
-// Appends bytes, writing the buffer out each time it fills; called only while
-// no error is pending, and stops as soon as one is.
-inline void put(const std::uint8_t* bytes, std::size_t count) {
+// A short write filled the buffer: its `added` bytes are in (those past the
+// block in the room behind it) and the count holds them. The block goes out,
+// and what lay past it moves to the front by one fixed move. A write-out that
+// stops short or fails goes on the general way, and the bytes past the block
+// are then appended from where they lie (behind the block, which no append
+// reaches) if no error is pending. Beside that general way, which could take
+// every write-out: in rowsort's 100 x 100 run (bench/instructions) a prompt
+// statement takes 99 instructions with this and 105 without, a write
+// statement 109 and 114.
+[[gnu::noinline]] void write_out_filled(std::size_t added) {
   output_state& out = run.out;
-  if (out.count + count < block_size) {  // no text is long enough for the sum to wrap
-    // Most texts are short and leave room in the buffer: a plain copy.
-    copy_bytes(out.buffer.data() + out.count, bytes, count);
-    out.count += count;
+  if (added == 0) {
+    return;  // the buffer was left full by an interrupted write-out: nothing to add
+  }
+  const std::size_t rest = out.count - block_size;
+  out.count = block_size;
+  const host::transfer t = host::write(host::channel::output, out.buffer.data(), block_size);
+  if (t.count == block_size && t.error == 0 && !t.interrupted) [[likely]] {
+    std::memcpy(out.buffer.data(), out.buffer.data() + block_size, move_size);
+    out.count = rest;
+    return;
+  }
+  act_on(drain_after(t, false));
+  put_filling(out.buffer.data() + block_size, rest);
+}
+
+// Appends a short text by fixed moves (it may reach into the room behind the
+// block) and writes the buffer out when it fills; any other by put_filling.
+// Called only while no error is pending. Beside put_filling, which could take
+// every text: a prompt statement takes 99 instructions with this and 253
+// without, a write statement 109 and 162.
+[[gnu::always_inline]] inline void put(const std::uint8_t* bytes, std::size_t count) {
+  output_state& out = run.out;
+  if (count <= move_size) [[likely]] {
+    // The count is stored before the bytes, which the compiler must otherwise
+    // assume may change it.
+    const std::size_t at = out.count;
+    out.count = at + count;
+    copy_short(out.buffer.data() + at, bytes, count);
+    if (at + count >= block_size) [[unlikely]] {
+      write_out_filled(count);
+    }
   } else {
     put_filling(bytes, count);
+  }
+}
+
+// Appends a field of `length` bytes that lies in 16 readable bytes from
+// `field`, by one move.
+inline void put_field_move(const char* field, std::size_t length) {
+  output_state& out = run.out;
+  const std::size_t at = out.count;
+  out.count = at + length;
+  std::memcpy(out.buffer.data() + at, field, move_size);
+  if (at + length >= block_size) [[unlikely]] {
+    write_out_filled(length);
   }
 }
 
@@ -122,30 +194,9 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
              : 0;
 }
 
-// Makes room for a field of `pad` blanks and then `length` bytes when both
-// fit in the buffer without filling it and the blanks take one move; puts the
-// blanks and returns where the text goes, or nullptr (then put_field does it
-// all). Called only while no error is pending. The numbers' way: their texts
-// are laid out in areas from which 16 bytes may be read. Beside put_field,
-// which could take every field: in rowsort's 100 x 100 run
-// (bench/instructions) a prompt statement takes 148 instructions with this and
-// 194 without, a write statement 140 and 148.
-inline std::uint8_t* field_room(std::size_t pad, std::size_t length) {
-  output_state& out = run.out;
-  if (pad > move_size || out.count + pad + length >= block_size) {
-    return nullptr;
-  }
-  std::uint8_t* const to = out.buffer.data() + out.count;
-  if (pad > 0) {
-    std::memcpy(to, blanks.data(), move_size);
-  }
-  out.count += pad + length;
-  return to + pad;
-}
-
 // The field-width rule: blanks before the text when the width exceeds its
-// length, never a cut.
-inline void put_field(const char* text, std::size_t length, std::int32_t width) {
+// length, never a cut. Any text, any width.
+[[gnu::noinline]] void put_field(const char* text, std::size_t length, std::int32_t width) {
   if (const std::size_t pad = blanks_before(length, width); pad > 0) {
     put_blanks(pad);
     if (run.pending != 0) {
@@ -159,12 +210,47 @@ inline void put_field(const char* text, std::size_t length, std::int32_t width) 
 // error is pending.
 inline bool may_write() { return may_go_on(); }
 
-// A number's text is laid out back from the middle of its area, so that the
-// 16 bytes from its start may be read whatever its length.
+// A number's text is laid out back from the middle of its area, blanks before
+// it when its field has any, so that the 16 bytes from its field's start may
+// be read whatever its length and moved into the buffer at once.
 struct number_area {
   std::array<char, 2 * move_size> bytes;
   [[nodiscard]] char* end() { return bytes.data() + move_size; }
+  void blank_before_end() { std::memcpy(bytes.data(), blanks.data(), move_size); }
 };
+
+// Puts the text from `start` to the area's end in a field of `width`: by one
+// move when the field takes at most 16 bytes, else by put_field.
+inline void put_number(number_area& area, const char* start, std::int32_t width) {
+  const auto length = static_cast<std::size_t>(area.end() - start);
+  const std::size_t field = length + blanks_before(length, width);
+  if (field <= move_size) [[likely]] {
+    put_field_move(area.end() - field, field);
+  } else {
+    put_field(start, length, width);
+  }
+}
+
+// The integers that take no table: their text laid out, then the field.
+[[gnu::noinline]] void write_integer_laid_out(std::int32_t value, std::int32_t width) {
+  number_area area;  // filled back from its end by the formatting
+  if (width > 1) {
+    area.blank_before_end();
+  }
+  put_number(area, format_integer(value, area.end()), width);
+}
+
+// The reals that are no plain ones, and those in fields wider than 16: their
+// text laid out in an area for the longest, then the field by the general way.
+[[gnu::noinline]] void write_real_laid_out(double value, std::int32_t width, int d) {
+  std::array<char, longest_real_text> area;
+  char* const end = area.data() + area.size();
+  const char* const start = lay_out_real(value, d, end);
+  // Only a value no 16-bit real holds has a text longer than 64 characters:
+  // its first 64 are written.
+  const auto length = std::min(static_cast<std::size_t>(end - start), std::size_t{64});
+  put_field(start, length, width);
+}
 
 }  // namespace
 
@@ -172,13 +258,7 @@ void flush_output() {
   if (run.out.count == 0) {
     return;
   }
-  const drain_result r = drain(false);
-  if (r.error != 0) {
-    set_pending(r.error);
-  }
-  if (r.interrupted && active_policy.catch_interrupt) {
-    stop_interrupted();
-  }
+  act_on(drain(false));
 }
 
 close_result close_output() {
@@ -198,59 +278,90 @@ bool go_on_after_interruption() {
 
 }  // namespace console::detail
 
-void console::write_text(std::string_view text, std::int32_t width) {
-  if (detail::may_write()) {
-    detail::put_field(text.data(), text.size(), width);
-  }
-}
+// The write operations are inlined where the programs call them (with
+// link-time optimisation), so that a constant width and number of decimals
+// fold their field rule and their layout away: a prompt statement takes 99
+// instructions so and 147 without (GCC inlines none of its five writes).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // "might not be inlinable": only where called
 
-void console::write_char(char c, std::int32_t width) {
-  if (detail::may_write()) {
-    detail::put_field(&c, 1, width);
-  }
-}
-
-void console::write_integer(std::int32_t value, std::int32_t width) {
+[[gnu::always_inline]] void console::write_text(std::string_view text, std::int32_t width) {
   using namespace detail;
   if (may_write()) {
-    number_area area;  // filled back from its end by the formatting
-    const char* const start = format_integer(value, area.end());
-    const auto length = static_cast<std::size_t>(area.end() - start);
-    if (std::uint8_t* const to = field_room(blanks_before(length, width), length)) {
-      std::memcpy(to, start, move_size);  // at most 11 characters
+    if (width <= 1 || text.size() >= static_cast<std::size_t>(width)) {
+      put(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     } else {
-      put_field(start, length, width);
+      put_field(text.data(), text.size(), width);
     }
   }
 }
 
-void console::write_real(double value, std::int32_t width, std::int32_t decimals) {
+[[gnu::always_inline]] void console::write_char(char c, std::int32_t width) {
   using namespace detail;
   if (may_write()) {
-    // Laid out back from the end of the text's room, with 16 bytes after it.
-    std::array<char, longest_real_text + move_size> area;
-    char* const end = area.data() + longest_real_text;
-    const char* const start = lay_out_real(value, decimals, end);
-    // Only a value no 16-bit real holds has a text longer than 64 characters:
-    // its first 64 are written.
-    const auto length = std::min(static_cast<std::size_t>(end - start), std::size_t{64});
-    std::uint8_t* const to = field_room(blanks_before(length, width), length);
-    if (to != nullptr && length <= move_size) {
-      std::memcpy(to, start, move_size);
-    } else if (to != nullptr) {
-      std::memcpy(to, start, length);
+    if (width <= 1) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      put(&byte, 1);
     } else {
-      put_field(start, length, width);
+      put_field(&c, 1, width);
     }
   }
 }
 
-void console::write_line_end() {
-  if (detail::may_write()) {
-    static constexpr std::array<std::uint8_t, 2> line_end{detail::cr, detail::lf};
-    detail::put(line_end.data(), line_end.size());
-    if (detail::run.out.console) {
-      detail::flush_output();
+[[gnu::always_inline]] void console::write_integer(std::int32_t value, std::int32_t width) {
+  using namespace detail;
+  if (may_write()) {
+    const auto small = static_cast<std::uint32_t>(value);
+    // Beside write_integer_laid_out, which could take every integer: a prompt
+    // statement takes 99 instructions with this and 143 without.
+    if (small < small_integers && width <= 1) [[likely]] {
+      const small_integer_text& text = small_integer_texts[small];
+      output_state& out = run.out;
+      const std::size_t at = out.count;
+      out.count = at + text.length;
+      std::memcpy(out.buffer.data() + at, &text, sizeof text);
+      if (at + text.length >= block_size) [[unlikely]] {
+        write_out_filled(text.length);
+      }
+    } else {
+      write_integer_laid_out(value, width);
     }
   }
 }
+
+[[gnu::always_inline]] void console::write_real(double value, std::int32_t width,
+                                                std::int32_t decimals) {
+  using namespace detail;
+  if (may_write()) {
+    const int d = std::clamp(decimals, 0, most_decimals);
+    if (is_plain_real(value, d) && width <= static_cast<std::int32_t>(move_size)) [[likely]] {
+      number_area area;
+      if (width > 1) {
+        area.blank_before_end();
+      }
+      // Beside write_real_laid_out, which could take every real: a write
+      // statement takes 109 instructions with this, 209 with its plain text
+      // put the general way and 266 with every text the way of the first 12
+      // digits. At most 14 characters in a field of at most 16: one move.
+      const char* const start = lay_out_plain_real(value, d, area.end());
+      const char* const field =
+          width > 0 ? std::min<const char*>(start, area.end() - width) : start;
+      put_field_move(field, static_cast<std::size_t>(area.end() - field));
+    } else {
+      write_real_laid_out(value, width, d);
+    }
+  }
+}
+
+[[gnu::always_inline]] void console::write_line_end() {
+  using namespace detail;
+  if (may_write()) {
+    static constexpr std::array<std::uint8_t, 2> line_end{cr, lf};
+    put(line_end.data(), line_end.size());
+    if (run.out.console) {
+      flush_output();
+    }
+  }
+}
+
+#pragma GCC diagnostic pop

@@ -69,6 +69,26 @@ TEST(Fields, WideFieldsCrossTheBufferWhole) {
   EXPECT_EQ(out, std::string(998, ' ') + "42");
 }
 
+// Integers below 1000 come from a table and others are laid out; a field of
+// up to 16 goes in by one move and a wider one by the general way. Every value
+// at those edges, in every width at its edges, against the rule.
+TEST(Fields, IntegersAtTheEdgesOfTheirWays) {
+  const std::int32_t values[] = {0,    1,    9,     10,      99,        100,      999,
+                                 1000, 9999, 10000, -1,      -9,        -10,      -99,
+                                 -100, -999, -1000, 1234567, INT32_MAX, INT32_MIN};
+  const std::int32_t widths[] = {-1, 0, 1, 2, 3, 4, 5, 11, 12, 13, 15, 16, 17, 40};
+  for (const std::int32_t v : values) {
+    for (const std::int32_t w : widths) {
+      std::string expected = std::to_string(v);
+      if (w > 0 && static_cast<std::size_t>(w) > expected.size()) {
+        expected.insert(0, static_cast<std::size_t>(w) - expected.size(), ' ');
+      }
+      EXPECT_EQ(written([&] { console::write_integer(v, w); }), expected)
+          << "value " << v << " width " << w;
+    }
+  }
+}
+
 TEST(Buffer, FileOutputGoesOutOnlyWhenTheBufferFillsAndAtTheEnd) {
   scripted::begin("1\r\n2\r\n");
   EXPECT_EQ(scripted::run([] {
@@ -127,6 +147,130 @@ TEST(Buffer, TerminalAndFileGetTheSameBytes) {
   EXPECT_EQ(scripted::run(body), 0);
   EXPECT_EQ(scripted::recorded().out, on_console);
   EXPECT_EQ(on_console, "  a\r\n-5");
+}
+
+// A short item that fills the buffer goes in whole (its part past the block
+// behind it), the block goes out and that part moves to the front. Every item
+// kind, started at every place from 16 before the block's end to its end.
+TEST(Buffer, AnItemThatFillsTheBufferCrossesItAtEveryPlace) {
+  struct item_case {
+    const char* name;
+    std::function<void()> write;
+    std::string text;
+  };
+  const item_case items[] = {
+      {"char", [] { console::write_char('x', 0); }, "x"},
+      {"char in a field", [] { console::write_char('x', 3); }, "  x"},
+      {"two characters", [] { console::write_text("ab", 0); }, "ab"},
+      {"three characters", [] { console::write_text("a[ ", 0); }, "a[ "},
+      {"seven characters", [] { console::write_text("abcdefg", 0); }, "abcdefg"},
+      {"sixteen characters", [] { console::write_text("0123456789abcdef", 0); },
+       "0123456789abcdef"},
+      {"seventeen characters", [] { console::write_text("0123456789abcdefg", 0); },
+       "0123456789abcdefg"},
+      {"a text in a field", [] { console::write_text("ab", 5); }, "   ab"},
+      {"a line end", [] { console::write_line_end(); }, "\r\n"},
+      {"a small integer", [] { console::write_integer(427, 0); }, "427"},
+      {"a small integer in a field", [] { console::write_integer(7, 12); }, "           7"},
+      {"a large integer", [] { console::write_integer(-2147483647, 0); }, "-2147483647"},
+      {"a large integer in a field", [] { console::write_integer(123456, 16); },
+       "          123456"},
+      {"a real", [] { console::write_real(-1234.565, 6, 2); }, "-1234.57"},
+      {"a real in a field", [] { console::write_real(3.5, 16, 1); }, "             3.5"},
+      {"a long real", [] { console::write_real(-0.5, 0, 11); }, "-0.50000000000"},
+  };
+  for (const item_case& item : items) {
+    for (std::size_t before = 112; before <= 128; ++before) {
+      const std::string lead(before, 'a');
+      scripted::begin("");
+      EXPECT_EQ(scripted::run([&] {
+                  console::write_text(lead, 0);
+                  item.write();
+                  console::write_text("tail", 0);
+                  console::finish();
+                }),
+                0);
+      const std::string all = lead + item.text + "tail";
+      std::vector<std::size_t> sizes;
+      for (std::size_t left = all.size(); left > 0; left -= std::min(left, std::size_t{128})) {
+        sizes.push_back(std::min(left, std::size_t{128}));
+      }
+      EXPECT_EQ(scripted::recorded().out, all) << item.name << " after " << before;
+      EXPECT_EQ(scripted::recorded().write_sizes(), sizes) << item.name << " after " << before;
+    }
+  }
+}
+
+// The write-out that a filling item starts stops short, fails or is
+// interrupted: the rest of the block and of the item go as for any write-out.
+TEST(Buffer, AWriteOutThatAnItemStartsMayStopShort) {
+  struct fill_case {
+    const char* name;
+    scripted::write_fault fault;
+    bool console;
+    std::string out16;  // what reached standard output before any report
+    std::string out32;
+    int code16;
+    int code32;
+    std::vector<std::size_t> sizes32;  // of the 32-bit run
+  };
+  const std::string lead(120, 'a');
+  const std::string item = "0123456789abcdef";  // fills the buffer after 8 bytes
+  const std::string all = lead + item + "tail";
+  const fill_case cases[] = {
+      {"a terminal takes part: the rest follows",
+       {.request = 0, .accept = 100},
+       true,
+       all,
+       all,
+       0,
+       0,
+       {100, 28, 12}},
+      {"a file takes part: the device is full",
+       {.request = 0, .accept = 100},
+       false,
+       lead.substr(0, 100),
+       lead.substr(0, 100),
+       101,
+       1,
+       {100}},
+      {"refused: nothing goes out", {.request = 0, .error = 5}, false, "", "", 5, 1, {0}},
+      {"interrupted after part: the block's rest goes out, the run ends",
+       {.request = 0, .accept = 100, .interrupt = true},
+       true,
+       lead + item.substr(0, 8),
+       all,
+       255,
+       0,
+       {100, 28, 12}},
+  };
+  for (const fill_case& c : cases) {
+    scripted::setup s;
+    s.output_console = c.console;
+    s.write_faults = {c.fault};
+    scripted::begin(s);
+    const auto code = scripted::run([&] {
+      console::write_text(lead, 0);
+      console::write_text(item, 0);
+      console::write_text("tail", 0);
+      console::end_statement(console::input);
+      console::finish();
+    });
+    const std::string& out = scripted::recorded().out;
+    if (sixteen_bit()) {
+      EXPECT_EQ(code, c.code16) << c.name;
+      EXPECT_EQ(out.substr(0, c.out16.size()), c.out16) << c.name;
+      if (c.code16 != 0 && c.code16 != 255) {
+        EXPECT_EQ(out.substr(c.out16.size(), 14), "Runtime error ") << c.name;
+      } else {
+        EXPECT_EQ(out.size(), c.out16.size()) << c.name;
+      }
+    } else {
+      EXPECT_EQ(code, c.code32) << c.name;
+      EXPECT_EQ(out, c.out32) << c.name;
+      EXPECT_EQ(scripted::recorded().write_sizes(), c.sizes32) << c.name;
+    }
+  }
 }
 
 TEST(WriteFailures, ShortWriteToAFileIsAFullDevice) {

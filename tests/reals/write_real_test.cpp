@@ -75,6 +75,14 @@ constexpr real_case cases[] = {
     {42, 10, 0, "        42"},
     {42, -5, 1, "42.0"},
     {100, 0, 0, "100"},
+    {-0.0, 6, 2, "  0.00"},             // no sign for negative zero
+    {-1e-5, 0, 3, "-0.000"},            // below 2^-11: nothing shows, the sign stays
+    {5e-5, 0, 4, "0.0001"},             // 5.00000000000000023960868e-05
+    {0.00048828125, 0, 4, "0.0005"},    // 2^-11 exactly
+    {0.0005, 0, 3, "0.001"},            // 5.00000000000000010408341e-04
+    {0.9995, 0, 3, "1.000"},            // 0.99950000000000005507: the carry into the whole part
+    {999999999.5, 0, 0, "1000000000"},  // the largest rounded units, 10^9
+    {99999999.995, 17, 1, "      100000000.0"},
 };
 
 TEST(WriteReal, Table) {
@@ -176,7 +184,7 @@ TEST(WriteReal, PowersOfTenAndTwoAndTheirNeighboursAgreeWithTheExactExpansion) {
     with_neighbours(std::ldexp(1.0, k));
   }
   for (const double v : values) {
-    for (const int d : {0, 2, 11}) {
+    for (const int d : {0, 2, 3, 4, 11}) {
       EXPECT_EQ(written(v, 0, d), oracle(v, 0, d)) << std::hexfloat << v << " decimals " << d;
       EXPECT_EQ(written(-v, 0, d), oracle(-v, 0, d)) << std::hexfloat << -v << " decimals " << d;
     }
