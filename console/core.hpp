@@ -75,7 +75,7 @@ extern std::atomic<std::uint32_t> attention;
 // not to a terminal. Every operation and statement end asks it. On x86 it is
 // one compare of the word in memory, where the compilers make the relaxed load
 // a load and a test: in rowsort's 100 x 100 run (bench/instructions) that is
-// 110,000 instructions fewer of 7.1 M. The compare reads the word as the
+// 110,000 instructions fewer of 7.05 M. The compare reads the word as the
 // relaxed load does, in one aligned 4-byte read; being volatile, it is made
 // at each look, never merged with another or moved out of a loop.
 inline bool at_ease() {

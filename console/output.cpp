@@ -120,8 +120,8 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // are then appended from where they lie (behind the block, which no append
 // reaches) if no error is pending. Beside that general way, which could take
 // every write-out: in rowsort's 100 x 100 run (bench/instructions) a prompt
-// statement takes 99 instructions with this and 105 without, a write
-// statement 109 and 114.
+// statement takes 75 instructions with this and 81 without, a write
+// statement 94 and 99.
 [[gnu::noinline]] void write_out_filled(std::size_t added) {
   output_state& out = run.out;
   if (added == 0) {
@@ -142,8 +142,8 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // Appends a short text by fixed moves (it may reach into the room behind the
 // block) and writes the buffer out when it fills; any other by put_filling.
 // Called only while no error is pending. Beside put_filling, which could take
-// every text: a prompt statement takes 99 instructions with this and 253
-// without, a write statement 109 and 162.
+// every text: a prompt statement takes 75 instructions with this and 231
+// without, a write statement 94 and 146.
 [[gnu::always_inline]] inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   if (count <= move_size) [[likely]] {
@@ -280,8 +280,8 @@ bool go_on_after_interruption() {
 
 // The write operations are inlined where the programs call them (with
 // link-time optimisation), so that a constant width and number of decimals
-// fold their field rule and their layout away: a prompt statement takes 99
-// instructions so and 147 without (GCC inlines none of its five writes).
+// fold their field rule and their layout away: a prompt statement takes 75
+// instructions so and 123 without (GCC inlines none of its five writes).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // "might not be inlinable": only where called
 
@@ -313,7 +313,7 @@ bool go_on_after_interruption() {
   if (may_write()) {
     const auto small = static_cast<std::uint32_t>(value);
     // Beside write_integer_laid_out, which could take every integer: a prompt
-    // statement takes 99 instructions with this and 143 without.
+    // statement takes 75 instructions with this and 121 without.
     if (small < small_integers && width <= 1) [[likely]] {
       const small_integer_text& text = small_integer_texts[small];
       output_state& out = run.out;
@@ -340,8 +340,8 @@ bool go_on_after_interruption() {
         area.blank_before_end();
       }
       // Beside write_real_laid_out, which could take every real: a write
-      // statement takes 109 instructions with this, 209 with its plain text
-      // put the general way and 266 with every text the way of the first 12
+      // statement takes 94 instructions with this, 193 with its plain text
+      // put the general way and 250 with every text the way of the first 12
       // digits. At most 14 characters in a field of at most 16: one move.
       const char* const start = lay_out_plain_real(value, d, area.end());
       const char* const field =
