@@ -116,6 +116,40 @@ def start(name, stdin, stdout, stderr=subprocess.DEVNULL, non_blocking=(), preex
                             preexec_fn=prepare)
 
 
+
+# The system calls a waiting process can sit in, by machine: a read or a
+# write that sleeps could have missed an interruption that landed just
+# before it; a poll that the interruption wakes cannot.
+SLEEPING_REQUESTS = {"x86_64": {0: "read", 1: "write", 7: "poll", 271: "poll"},
+                     "aarch64": {63: "read", 64: "write", 73: "poll"}}
+
+
+def blocked_in(p, seconds=5):
+    """The name of the request the process sleeps in, or "other"."""
+    table = SLEEPING_REQUESTS[os.uname().machine]
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(0.2)
+        with open(f"/proc/{p.pid}/syscall") as f:
+            fields = f.read().split()
+        if fields[0] != "running":
+            return table.get(int(fields[0]), "other")
+    return "running"
+
+
+def until_output_waits(p, seconds=20):
+    """Returns once the process waits in poll for its output to be taken: it
+    has started, caught the interruption and filled the pipe. Where the
+    system calls of this machine are not known here, after half a second."""
+    if os.uname().machine not in SLEEPING_REQUESTS:
+        time.sleep(0.5)
+        return
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if blocked_in(p, 1) == "poll":
+            return
+    raise AssertionError("the program never came to wait for its output")
+
 class TerminalPair(e2e.Screen):
     """A pseudo-terminal given to a program as its standard streams, either
     as a line-mode terminal without output translation or in raw mode."""
@@ -292,26 +326,8 @@ class NoLostInterruption(unittest.TestCase):
             self.assertEqual(lost, [], "interruptions missed at these delays (ns)")
             self.assertEqual(other, [])
 
-    # The system calls a waiting process can sit in, by machine: a read or a
-    # write that sleeps could have missed an interruption that landed just
-    # before it; a poll that the interruption wakes cannot.
-    SLEEPING_REQUESTS = {"x86_64": {0: "read", 1: "write", 7: "poll", 271: "poll"},
-                         "aarch64": {63: "read", 64: "write", 73: "poll"}}
-
-    def blocked_in(self, p, seconds=5):
-        """The name of the request the process sleeps in, or "other"."""
-        table = self.SLEEPING_REQUESTS[os.uname().machine]
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            time.sleep(0.2)
-            with open(f"/proc/{p.pid}/syscall") as f:
-                fields = f.read().split()
-            if fields[0] != "running":
-                return table.get(int(fields[0]), "other")
-        return "running"
-
     def test_a_program_waits_only_where_the_interruption_ends_the_wait(self):
-        if os.uname().machine not in self.SLEEPING_REQUESTS:
+        if os.uname().machine not in SLEEPING_REQUESTS:
             self.skipTest("system call numbers of this machine not known here")
         for name in (name for name in present() if sixteen_bit(name)):
             for where in ("idle input pipe", "terminal", "input socket"):
@@ -330,7 +346,7 @@ class NoLostInterruption(unittest.TestCase):
                         p = start(name, r, subprocess.DEVNULL)
                         os.close(r)
                         keep = [w]
-                    self.assertEqual(self.blocked_in(p), "poll")
+                    self.assertEqual(blocked_in(p), "poll")
                     p.send_signal(signal.SIGINT)
                     self.assertEqual(wait(p, 5), 255)
                     for fd in keep:
@@ -342,7 +358,7 @@ class NoLostInterruption(unittest.TestCase):
             f.seek(0)
             p = start("rowsort", f, w)
         os.close(w)
-        self.assertEqual(self.blocked_in(p), "poll")
+        self.assertEqual(blocked_in(p), "poll")
         p.kill()
         p.wait()
         os.close(r)
@@ -356,7 +372,7 @@ class NoLostInterruption(unittest.TestCase):
         os.close(w)
         p.stdin.write(BIG)
         p.stdin.close()
-        time.sleep(0.5)  # the pipe is full and the program waits
+        until_output_waits(p)  # the pipe is full and the program waits
         p.send_signal(signal.SIGINT)
         time.sleep(0.3)
         self.assertIsNone(p.poll(), "ended before its pending output was read")
@@ -383,7 +399,7 @@ class SecondInterruption(unittest.TestCase):
                 p.stdin.close()
                 if pager:
                     pager.send_signal(signal.SIGSTOP)
-                time.sleep(0.5)
+                until_output_waits(p)
                 p.send_signal(signal.SIGINT)
                 time.sleep(0.5)
                 self.assertIsNone(p.poll(), "the first interruption must still write out")
