@@ -88,6 +88,17 @@ def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
 
 
 def _run(args, exe, stdin, stdout, timeout):
+    # Under load Wine now and then fails to start a process: exit code 1 and
+    # nothing on either stream. No program ends so (a run error always
+    # writes its report), so such a run is made again, twice at most.
+    for _ in range(3):
+        r = _run_once(args, exe, stdin, stdout, timeout)
+        if not (RUNNER and r.code == 1 and not r.out and not r.err):
+            break
+    return r
+
+
+def _run_once(args, exe, stdin, stdout, timeout):
     if stdout == "pipe":
         p = subprocess.run(args, executable=exe, input=stdin, capture_output=True, timeout=timeout)
         return Result(p.stdout, p.stderr, p.returncode)
