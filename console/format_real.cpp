@@ -144,10 +144,8 @@ struct leading_digits {
   int exponent;          // the power of ten of the first digit
 };
 
-__extension__ using wide = unsigned __int128;
-
-constexpr std::array<wide, 39> powers_of_ten = [] {
-  std::array<wide, 39> p{};
+constexpr std::array<uint128, 39> powers_of_ten = [] {
+  std::array<uint128, 39> p{};
   p[0] = 1;
   for (std::size_t k = 1; k < p.size(); ++k) {
     p[k] = p[k - 1] * 10U;
@@ -177,7 +175,7 @@ binary_value binary_parts(double magnitude) {
 bool fits_narrow(int e, int s, int top_bit) { return s >= -22 && e > -128 && top_bit < 128; }
 
 std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
-  wide v = m;
+  uint128 v = m;
   if (s < 0) {
     v *= powers_of_ten[static_cast<std::size_t>(-s)];
   }
@@ -241,15 +239,8 @@ std::uint64_t cut_digits(std::uint64_t v, int k) {
 // floor(magnitude * 10^k) for a finite magnitude below 10^11 and k in 1..12,
 // exactly: magnitude = m * 2^e with e < 0, and m * 10^k stays below 2^93.
 std::uint64_t floor_scaled_up(double magnitude, int k) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const auto stored_exponent = static_cast<int>(bits >> 52U);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52U) - 1U);
-  int shift = 1074;  // subnormal: no implicit leading bit
-  if (stored_exponent != 0) {
-    m |= std::uint64_t{1} << 52U;
-    shift = 1075 - stored_exponent;
-  }
+  const auto [m, e] = binary_parts(magnitude);
+  const int shift = -e;
   if (shift >= 128) {
     return 0;  // below 2^-75: nothing reaches the twelfth decimal
   }

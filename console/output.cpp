@@ -160,13 +160,15 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   }
 }
 
-// Appends a field of `length` bytes that lies in 16 readable bytes from
-// `field`, by one move.
-inline void put_field_move(const char* field, std::size_t length) {
+// Appends `length` bytes that lie in `Move` readable bytes from `from`, by
+// one move of `Move` bytes (at most move_size).
+template <std::size_t Move>
+inline void put_moved(const void* from, std::size_t length) {
+  static_assert(Move <= move_size);
   output_state& out = run.out;
   const std::size_t at = out.count;
   out.count = at + length;
-  std::memcpy(out.buffer.data() + at, field, move_size);
+  std::memcpy(out.buffer.data() + at, from, Move);
   if (at + length >= block_size) [[unlikely]] {
     write_out_filled(length);
   }
@@ -225,7 +227,7 @@ inline void put_number(number_area& area, const char* start, std::int32_t width)
   const auto length = static_cast<std::size_t>(area.end() - start);
   const std::size_t field = length + blanks_before(length, width);
   if (field <= move_size) [[likely]] {
-    put_field_move(area.end() - field, field);
+    put_moved<move_size>(area.end() - field, field);
   } else {
     put_field(start, length, width);
   }
@@ -316,13 +318,7 @@ bool go_on_after_interruption() {
     // statement takes 75 instructions with this and 121 without.
     if (small < small_integers && width <= 1) [[likely]] {
       const small_integer_text& text = small_integer_texts[small];
-      output_state& out = run.out;
-      const std::size_t at = out.count;
-      out.count = at + text.length;
-      std::memcpy(out.buffer.data() + at, &text, sizeof text);
-      if (at + text.length >= block_size) [[unlikely]] {
-        write_out_filled(text.length);
-      }
+      put_moved<sizeof text>(&text, text.length);
     } else {
       write_integer_laid_out(value, width);
     }
@@ -346,7 +342,7 @@ bool go_on_after_interruption() {
       const char* const start = lay_out_plain_real(value, d, area.end());
       const char* const field =
           width > 0 ? std::min<const char*>(start, area.end() - width) : start;
-      put_field_move(field, static_cast<std::size_t>(area.end() - field));
+      put_moved<move_size>(field, static_cast<std::size_t>(area.end() - field));
     } else {
       write_real_laid_out(value, width, d);
     }
