@@ -49,7 +49,10 @@ struct input_state {
 inline constexpr std::size_t move_size = 16;
 
 struct output_state {
-  std::array<std::uint8_t, block_size + move_size> buffer{};
+  // An object apart from the count and the rest of the run, so that the
+  // compiler knows that no byte put into it changes the count: the count of
+  // a statement's writes then stays in a register from one to the next.
+  static inline std::array<std::uint8_t, block_size + move_size> buffer{};
   std::size_t count = 0;
   bool console = false;  // fixed when the run starts
 };
@@ -69,7 +72,15 @@ extern run_state run;
 // standard output is a terminal (written out at every statement end). Only
 // start() lowers it. One word, so that the common way of every operation and
 // statement end costs one look.
+//
+// Lowered, it holds common_room, the bytes that the output buffer may reach
+// by a write's common way; raised, it holds 1 (what the host stores). So a
+// write's one look at it is also its look at the buffer's room: the count it
+// would reach, at least 1, compared with the word (in rowsort's 100 x 100
+// run, bench/instructions, that is 140,000 instructions fewer, two a write).
 extern std::atomic<std::uint32_t> attention;
+inline constexpr std::uint32_t common_room = block_size;
+inline constexpr std::uint32_t raised = 1;
 
 // Whether the common way holds: no error pending, no interruption, output
 // not to a terminal. Every operation and statement end asks it. On x86 it is
@@ -80,11 +91,25 @@ extern std::atomic<std::uint32_t> attention;
 // at each look, never merged with another or moved out of a loop.
 inline bool at_ease() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  bool raised = false;
-  asm volatile("cmpl $0, %1" : "=@ccne"(raised) : "m"(attention));
-  return !raised;
+  bool raised_word = false;
+  asm volatile("cmpl %2, %1" : "=@ccne"(raised_word) : "m"(attention), "i"(common_room));
+  return !raised_word;
 #else
-  return attention.load(std::memory_order_relaxed) == 0;
+  return attention.load(std::memory_order_relaxed) == common_room;
+#endif
+}
+
+// Whether a write whose bytes take the output buffer's count to `reach` (at
+// least 1) may take its common way: the common way holds and the buffer does
+// not fill. One compare, as at_ease.
+inline bool fits_at_ease(std::size_t reach) {
+  const auto r = static_cast<std::uint32_t>(reach);  // at most block_size + move_size
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  bool below = false;
+  asm volatile("cmpl %1, %2" : "=@ccb"(below) : "m"(attention), "r"(r));
+  return below;
+#else
+  return r < attention.load(std::memory_order_relaxed);
 #endif
 }
 

@@ -32,8 +32,8 @@ struct transfer {
 // Makes the streams ready; installs the keyboard-interruption handler when
 // asked. A write beyond the system's file size limit is refused (as a full
 // device), never the end of the process. While the interruption is caught,
-// each one that arrives also raises `attention` (sets it to a value other than
-// 0, from the handler): the library's one look at it tells every operation
+// each one that arrives also raises `attention` (stores 1 into it, from the
+// handler): the library's one look at it tells every operation
 // whether it needs to look closer. The host never lowers it.
 void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention);
 

@@ -174,6 +174,89 @@ inline void put_moved(const void* from, std::size_t length) {
   }
 }
 
+// Every write first acts on an interruption, then does nothing while an
+// error is pending.
+inline bool may_write() { return may_go_on(); }
+
+// The rest of a write whose one look found the word raised or the buffer
+// filling: the look closer, then the append. They hand back the count, which
+// their callers store again: so the compiler knows the count after the write
+// whichever way it went, and keeps it for the statement's next write.
+[[gnu::noinline]] std::size_t put_slowly(const std::uint8_t* bytes, std::size_t count) {
+  if (may_write()) {
+    put(bytes, count);
+  }
+  return run.out.count;
+}
+
+[[gnu::noinline]] std::size_t put_byte_slowly(std::uint8_t byte) {
+  if (may_write()) {
+    put(&byte, 1);
+  }
+  return run.out.count;
+}
+
+template <std::size_t Move>
+[[gnu::noinline]] std::size_t put_moved_slowly(const void* from, std::size_t length) {
+  if (may_write()) {
+    put_moved<Move>(from, length);
+  }
+  return run.out.count;
+}
+
+// A write of a short text (at most move_size bytes): by its common way, one
+// look and the moves, when the word is lowered and the buffer does not fill
+// by it; else the general way. Empty texts take the general way, which acts
+// on an interruption.
+[[gnu::always_inline]] inline void write_short(const std::uint8_t* bytes, std::size_t count) {
+  output_state& out = run.out;
+  const std::size_t at = out.count;
+  if (count != 0 && count <= move_size && fits_at_ease(at + count)) [[likely]] {
+    out.count = at + count;
+    copy_short(out.buffer.data() + at, bytes, count);
+  } else {
+    out.count = put_slowly(bytes, count);
+  }
+}
+
+[[gnu::always_inline]] inline void write_byte(std::uint8_t byte) {
+  output_state& out = run.out;
+  const std::size_t at = out.count;
+  if (fits_at_ease(at + 1)) [[likely]] {
+    out.count = at + 1;
+    out.buffer[at] = byte;
+  } else {
+    out.count = put_byte_slowly(byte);
+  }
+}
+
+// A write of `length` bytes (at least 1) that lie in `Move` readable bytes
+// from `from`, by one move, as write_short.
+template <std::size_t Move>
+[[gnu::always_inline]] inline void write_moved(const void* from, std::size_t length) {
+  output_state& out = run.out;
+  const std::size_t at = out.count;
+  if (fits_at_ease(at + length)) [[likely]] {
+    out.count = at + length;
+    std::memcpy(out.buffer.data() + at, from, Move);
+  } else {
+    out.count = put_moved_slowly<Move>(from, length);
+  }
+}
+
+inline constexpr std::array<std::uint8_t, 2> line_end{cr, lf};
+
+// write_line_end's general way; on a terminal, where the word is raised for
+// the whole run, it writes the buffer out.
+[[gnu::noinline]] void write_line_end_slowly() {
+  if (may_write()) {
+    put(line_end.data(), line_end.size());
+    if (run.out.console) {
+      flush_output();
+    }
+  }
+}
+
 constexpr std::array<std::uint8_t, block_size> blanks = [] {
   std::array<std::uint8_t, block_size> b{};
   b.fill(blank);
@@ -207,10 +290,6 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
   }
   put(reinterpret_cast<const std::uint8_t*>(text), length);
 }
-
-// Every write first acts on an interruption, then does nothing while an
-// error is pending.
-inline bool may_write() { return may_go_on(); }
 
 // A number's text is laid out back from the middle of its area, blanks before
 // it when its field has any, so that the 16 bytes from its field's start may
@@ -254,6 +333,30 @@ inline void put_number(number_area& area, const char* start, std::int32_t width)
   put_field(start, length, width);
 }
 
+// The general ways of the writes that put a field, as the slow ways of the
+// short writes: the look closer, then the field; they hand back the count.
+[[gnu::noinline]] std::size_t put_field_slowly(const char* text, std::size_t length,
+                                               std::int32_t width) {
+  if (may_write()) {
+    put_field(text, length, width);
+  }
+  return run.out.count;
+}
+
+[[gnu::noinline]] std::size_t write_integer_slowly(std::int32_t value, std::int32_t width) {
+  if (may_write()) {
+    write_integer_laid_out(value, width);
+  }
+  return run.out.count;
+}
+
+[[gnu::noinline]] std::size_t write_real_slowly(double value, std::int32_t width, int d) {
+  if (may_write()) {
+    write_real_laid_out(value, width, d);
+  }
+  return run.out.count;
+}
+
 }  // namespace
 
 void flush_output() {
@@ -289,74 +392,65 @@ bool go_on_after_interruption() {
 
 [[gnu::always_inline]] void console::write_text(std::string_view text, std::int32_t width) {
   using namespace detail;
-  if (may_write()) {
-    if (width <= 1 || text.size() >= static_cast<std::size_t>(width)) {
-      put(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    } else {
-      put_field(text.data(), text.size(), width);
-    }
+  if (width <= 1 || text.size() >= static_cast<std::size_t>(width)) {
+    write_short(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  } else {
+    run.out.count = put_field_slowly(text.data(), text.size(), width);
   }
 }
 
 [[gnu::always_inline]] void console::write_char(char c, std::int32_t width) {
   using namespace detail;
-  if (may_write()) {
-    if (width <= 1) {
-      const auto byte = static_cast<std::uint8_t>(c);
-      put(&byte, 1);
-    } else {
-      put_field(&c, 1, width);
-    }
+  if (width <= 1) {
+    write_byte(static_cast<std::uint8_t>(c));
+  } else {
+    run.out.count = put_field_slowly(&c, 1, width);
   }
 }
 
 [[gnu::always_inline]] void console::write_integer(std::int32_t value, std::int32_t width) {
   using namespace detail;
-  if (may_write()) {
-    const auto small = static_cast<std::uint32_t>(value);
-    // Beside write_integer_laid_out, which could take every integer: a prompt
-    // statement takes 75 instructions with this and 121 without.
-    if (small < small_integers && width <= 1) [[likely]] {
-      const small_integer_text& text = small_integer_texts[small];
-      put_moved<sizeof text>(&text, text.length);
-    } else {
-      write_integer_laid_out(value, width);
-    }
+  const auto small = static_cast<std::uint32_t>(value);
+  // Beside write_integer_laid_out, which could take every integer: a prompt
+  // statement takes 75 instructions with this and 121 without.
+  if (small < small_integers && width <= 1) [[likely]] {
+    const small_integer_text& text = small_integer_texts[small];
+    write_moved<sizeof text>(&text, text.length);
+  } else {
+    run.out.count = write_integer_slowly(value, width);
   }
 }
 
 [[gnu::always_inline]] void console::write_real(double value, std::int32_t width,
                                                 std::int32_t decimals) {
   using namespace detail;
-  if (may_write()) {
-    const int d = std::clamp(decimals, 0, most_decimals);
-    if (is_plain_real(value, d) && width <= static_cast<std::int32_t>(move_size)) [[likely]] {
-      number_area area;
-      if (width > 1) {
-        area.blank_before_end();
-      }
-      // Beside write_real_laid_out, which could take every real: a write
-      // statement takes 94 instructions with this, 193 with its plain text
-      // put the general way and 250 with every text the way of the first 12
-      // digits. At most 14 characters in a field of at most 16: one move.
-      const char* const start = lay_out_plain_real(value, d, area.end());
-      const char* const field =
-          width > 0 ? std::min<const char*>(start, area.end() - width) : start;
-      put_moved<move_size>(field, static_cast<std::size_t>(area.end() - field));
-    } else {
-      write_real_laid_out(value, width, d);
+  const int d = std::clamp(decimals, 0, most_decimals);
+  if (is_plain_real(value, d) && width <= static_cast<std::int32_t>(move_size)) [[likely]] {
+    number_area area;
+    if (width > 1) {
+      area.blank_before_end();
     }
+    // Beside write_real_laid_out, which could take every real: a write
+    // statement takes 94 instructions with this, 193 with its plain text
+    // put the general way and 250 with every text the way of the first 12
+    // digits. At most 14 characters in a field of at most 16: one move.
+    const char* const start = lay_out_plain_real(value, d, area.end());
+    const char* const field = width > 0 ? std::min<const char*>(start, area.end() - width) : start;
+    write_moved<move_size>(field, static_cast<std::size_t>(area.end() - field));
+  } else {
+    run.out.count = write_real_slowly(value, width, d);
   }
 }
 
 [[gnu::always_inline]] void console::write_line_end() {
   using namespace detail;
-  if (may_write()) {
-    static constexpr std::array<std::uint8_t, 2> line_end{cr, lf};
-    put(line_end.data(), line_end.size());
-    if (run.out.console) {
-      flush_output();
-    }
+  output_state& out = run.out;
+  const std::size_t at = out.count;
+  if (fits_at_ease(at + line_end.size())) [[likely]] {
+    out.count = at + line_end.size();
+    std::memcpy(out.buffer.data() + at, line_end.data(), line_end.size());
+  } else {
+    write_line_end_slowly();
   }
 }
 

@@ -11,6 +11,10 @@
 #include <span>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "nearest_double.hpp"
 #include "number.hpp"
 
@@ -169,14 +173,8 @@ inline plain_real scan_rest(const std::uint8_t* first, const std::uint8_t* p, un
                  exact_powers_of_ten[point_and_decimals - 1]};
 }
 
-// Scans a plain real from `first` on, up to the first byte that cannot
-// continue one; whether the token ends there is the caller's to judge. The
-// bytes must run on to one that is no digit, sign or point (a blank, or a
-// mark after them), so that no end is looked for at each byte. A real that is
-// not plain (too many digits, an exponent) takes the full way.
-//   "-12.50" -> -12.5    "5." -> 5    ".5" -> 0.5    "-0" -> 0
-//   "." -> 0    "1E5" stops at "E"    "-", " 5" and "1234567890123456" are no plain real
-inline plain_real scan_plain(const std::uint8_t* first) {
+// scan_plain a byte at a time, where no vector scan is built.
+inline plain_real scan_plain_bytewise(const std::uint8_t* first) {
   const unsigned d = digit_at(first);
   if (d <= 9U) [[likely]] {  // most reals begin with a digit: only the others look for a sign
     return scan_rest(first, first + 1, digit_at(first + 1), d);
@@ -194,6 +192,85 @@ inline plain_real scan_plain(const std::uint8_t* first) {
     r.value = 0.0 - r.value;  // "-0" is 0
   }
   return r;
+}
+
+#if defined(__SSE2__)
+// The masks of the vector scan, as a window of 16 into 16 set bytes and 16
+// clear ones: from set_then_clear + 16 - n, the first n lanes are set.
+inline constexpr std::array<std::uint8_t, 32> set_then_clear = [] {
+  std::array<std::uint8_t, 32> m{};
+  for (std::size_t k = 0; k < 16; ++k) {
+    m[k] = 0xFF;
+  }
+  return m;
+}();
+
+inline __m128i first_lanes(std::size_t n) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(set_then_clear.data() + 16 - n));
+}
+
+// scan_plain on the 16 bytes after the sign at once: which are digits, where
+// the point and the end lie, and the digits' value, all in a vector
+// register (SSE2, which every x86-64 processor has).
+inline plain_real scan_plain_16(const std::uint8_t* first) {
+  const bool signed_real = *first == '-' || *first == '+';
+  const std::uint8_t* const s = first + (signed_real ? 1 : 0);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  // A bit for each byte that is no digit, and all from the 17th on, so that a
+  // first and a second are always found (no count of zeros looks at 0).
+  const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digit));
+  const std::size_t point = static_cast<unsigned>(__builtin_ctz(others));
+  const std::size_t after_point = static_cast<unsigned>(__builtin_ctz(others & (others - 1)));
+  const std::size_t end = s[point] == '.' ? after_point : point;
+  // Nothing after the sign, or more than 15 bytes, the point included: no
+  // plain real.
+  if (end - 1 >= 15) {
+    return {&no_plain_real, 0.0};
+  }
+  // The digits, the point's lane and those from the end on cleared; those
+  // before the point then move one lane on into the point's, so that all
+  // the digits lie in lanes 1 to 15 in their order, lane 0 clear:
+  // "12.5" -> 0 1 2 5 0 ... The digits so read as one number of 16 places
+  // are their value times 10^(16 - 1 - digits), and below 10^15: an exact
+  // double, which one division by 10^(15 - point) (exact too) turns into
+  // the correctly rounded value.
+  const __m128i taken = _mm_and_si128(_mm_and_si128(values, digit), first_lanes(end));
+  const __m128i whole_part = first_lanes(point + 1);
+  const __m128i placed = _mm_or_si128(_mm_and_si128(_mm_slli_si128(taken, 1), whole_part),
+                                      _mm_andnot_si128(whole_part, taken));
+  // Lanes into tens of lanes: two digits a 16-bit lane, four a 32-bit one,
+  // eight a 64-bit one; the first lanes are the high digits.
+  const __m128i twos = _mm_add_epi16(
+      _mm_mullo_epi16(_mm_and_si128(placed, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+      _mm_srli_epi16(placed, 8));
+  const __m128i fours = _mm_madd_epi16(twos, _mm_set1_epi32(0x0001'0064));  // 100, 1
+  const __m128i eights =
+      _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10'000)), _mm_srli_epi64(fours, 32));
+  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+  const auto low =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights)));
+  const auto digits = static_cast<std::int64_t>(high * 100'000'000U + low);
+  const double value = static_cast<double>(digits) / exact_powers_of_ten[15 - point];
+  return {s + end, *first == '-' ? 0.0 - value : value};  // "-0" is 0
+}
+#endif
+
+// Scans a plain real from `first` on, up to the first byte that cannot
+// continue one; whether the token ends there is the caller's to judge. The
+// bytes must run on to one that is no digit, sign or point (a blank, or a
+// mark after them), so that no end is looked for at each byte, and the 18
+// from `first` on must be readable, whatever they hold past the real. A real
+// that is not plain (too many digits, an exponent) takes the full way.
+//   "-12.50" -> -12.5    "5." -> 5    ".5" -> 0.5    "-0" -> 0
+//   "." -> 0    "1E5" stops at "E"    "-", " 5" and "1234567890123456" are no plain real
+inline plain_real scan_plain(const std::uint8_t* first) {
+#if defined(__SSE2__)
+  return scan_plain_16(first);
+#else
+  return scan_plain_bytewise(first);
+#endif
 }
 
 // The correctly rounded double of digits x 10^scale.

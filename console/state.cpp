@@ -10,16 +10,16 @@
 namespace console::detail {
 
 run_state run;
-std::atomic<std::uint32_t> attention{0};
+std::atomic<std::uint32_t> attention{raised};  // until the run starts
 
 void start() {
   run = run_state{};
-  attention.store(0, std::memory_order_relaxed);
+  attention.store(common_room, std::memory_order_relaxed);
   host::open(active_policy.catch_interrupt, attention);
   run.out.console = host::is_console(host::channel::output);
   if (run.out.console) {
     // Every output statement is written out at its end.
-    attention.store(1, std::memory_order_relaxed);
+    attention.store(raised, std::memory_order_relaxed);
   }
 }
 
@@ -32,7 +32,7 @@ namespace {
 void set_pending(std::uint32_t code) {
   if (run.pending == 0) {
     run.pending = code & active_policy.pending_error_mask;
-    attention.store(1, std::memory_order_relaxed);
+    attention.store(raised, std::memory_order_relaxed);
   }
 }
 

@@ -2,12 +2,18 @@
 // 64-character token, and what a read of such a token leaves behind.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "console/number.hpp"
 #include "console/policy.hpp"
+#include "console/real_digits.hpp"
 #include "scripted_host.hpp"
 
 #include <console/console>
@@ -407,6 +413,51 @@ TEST(RealReads, BadTokenStopsTheStatementWith106) {
   EXPECT_EQ(console::read_real(), 0);
   EXPECT_EQ(console::read_real(), 0);  // nothing more is consumed
   EXPECT_EQ(scripted::run([] { console::end_statement(console::input); }), sixteen_bit() ? 106 : 1);
+}
+
+// The scan of a plain real that reads 16 bytes at once must stop where the
+// byte-at-a-time scan stops and give the same double, whatever follows the
+// real in the bytes it reads: signs, digit runs from none to 17 on both sides
+// of the point, every kind of byte after them, and noise beyond.
+TEST(PlainRealScan, SixteenAtOnceAgreesWithByteAtATime) {
+  namespace rd = console::detail::real_digits;
+  std::mt19937 draw(20261224);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(draw() % n); };
+  const std::string signs[] = {"", "", "-", "+", "--", "-+"};
+  const std::uint8_t afters[] = {' ', '\r', '\n', '\t', 0xFF, 0x1A, 'e', 'E', '.', '-', 'x', 0};
+  for (int round = 0; round < 200000; ++round) {
+    std::string text = signs[pick(std::size(signs))];
+    const std::size_t whole = pick(18);
+    for (std::size_t k = 0; k < whole; ++k) {
+      text += static_cast<char>('0' + pick(10));
+    }
+    if (pick(4) != 0) {
+      text += '.';
+      const std::size_t places = pick(18);
+      for (std::size_t k = 0; k < places; ++k) {
+        text += static_cast<char>('0' + pick(10));
+      }
+    }
+    text += static_cast<char>(afters[pick(std::size(afters))]);
+    // Noise: digits, points and anything else, as the next token would be.
+    std::array<std::uint8_t, 64> bytes{};
+    for (std::uint8_t& b : bytes) {
+      b = pick(2) == 0 ? static_cast<std::uint8_t>('0' + pick(10))
+                       : static_cast<std::uint8_t>(draw());
+    }
+    std::memcpy(bytes.data(), text.data(), text.size());
+    const rd::plain_real bytewise = rd::scan_plain_bytewise(bytes.data());
+    const rd::plain_real scanned = rd::scan_plain(bytes.data());
+    const auto at = [&](const rd::plain_real& r) {
+      return r.end == &rd::no_plain_real ? std::ptrdiff_t{-1} : r.end - bytes.data();
+    };
+    ASSERT_EQ(at(scanned), at(bytewise)) << "bytes \"" << text << "\"";
+    if (at(bytewise) >= 0) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value),
+                std::bit_cast<std::uint64_t>(bytewise.value))
+          << "bytes \"" << text << "\": " << scanned.value << " against " << bytewise.value;
+    }
+  }
 }
 
 }  // namespace
