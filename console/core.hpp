@@ -49,12 +49,18 @@ struct input_state {
 inline constexpr std::size_t move_size = 16;
 
 struct output_state {
-  // An object apart from the count and the rest of the run, so that the
-  // compiler knows that no byte put into it changes the count: the count of
-  // a statement's writes then stays in a register from one to the next.
-  static inline std::array<std::uint8_t, block_size + move_size> buffer{};
-  std::size_t count = 0;
+  // An object apart from the rest of the run. Aligned to 256, so that the low
+  // 32 bits of an address in it or just past it grow with the address (see
+  // fits_at_ease).
+  alignas(256) static inline std::array<std::uint8_t, block_size + move_size> buffer{};
+  // Where the next byte goes: the writes' common way keeps the place, not the
+  // count, so that it stores bytes with no address of the buffer at hand.
+  std::uint8_t* next = buffer.data();
   bool console = false;  // fixed when the run starts
+
+  [[nodiscard]] static std::uint8_t* bytes() { return buffer.data(); }
+  [[nodiscard]] std::size_t count() const { return static_cast<std::size_t>(next - buffer.data()); }
+  void set_count(std::size_t n) { next = buffer.data() + n; }
 };
 
 struct run_state {
@@ -73,13 +79,13 @@ extern run_state run;
 // start() lowers it. One word, so that the common way of every operation and
 // statement end costs one look.
 //
-// Lowered, it holds common_room, the bytes that the output buffer may reach
-// by a write's common way; raised, it holds 1 (what the host stores). So a
-// write's one look at it is also its look at the buffer's room: the count it
-// would reach, at least 1, compared with the word (in rowsort's 100 x 100
-// run, bench/instructions, that is 140,000 instructions fewer, two a write).
+// Raised, it holds 1 (what the host stores); lowered, the low 32 bits of the
+// address just past the output buffer's block (lowered_attention()), which
+// are never 1. So a write's one look at it is also its look at the buffer's
+// room: the place where its bytes would end, compared with the word (in
+// rowsort's 100 x 100 run, bench/instructions, that is 140,000 instructions
+// fewer, two a write).
 extern std::atomic<std::uint32_t> attention;
-inline constexpr std::uint32_t common_room = block_size;
 inline constexpr std::uint32_t raised = 1;
 
 // Whether the common way holds: no error pending, no interruption, output
@@ -91,19 +97,28 @@ inline constexpr std::uint32_t raised = 1;
 // at each look, never merged with another or moved out of a loop.
 inline bool at_ease() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  bool raised_word = false;
-  asm volatile("cmpl %2, %1" : "=@ccne"(raised_word) : "m"(attention), "i"(common_room));
-  return !raised_word;
+  bool lowered = false;
+  asm volatile("cmpl %2, %1" : "=@ccne"(lowered) : "m"(attention), "i"(raised));
+  return lowered;
 #else
-  return attention.load(std::memory_order_relaxed) == common_room;
+  return attention.load(std::memory_order_relaxed) != raised;
 #endif
 }
 
-// Whether a write whose bytes take the output buffer's count to `reach` (at
-// least 1) may take its common way: the common way holds and the buffer does
-// not fill. One compare, as at_ease.
-inline bool fits_at_ease(std::size_t reach) {
-  const auto r = static_cast<std::uint32_t>(reach);  // at most block_size + move_size
+// Whether a write whose bytes end before `reach` (past at least one byte)
+// may take its common way: the common way holds and the buffer does not fill.
+// One compare, as at_ease, of the low 32 bits of `reach` with the word.
+inline std::uint32_t low_bits(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at));
+}
+
+// The word lowered: the low bits of the end of the output buffer's block.
+inline std::uint32_t lowered_attention() {
+  return low_bits(output_state::buffer.data() + block_size);
+}
+
+inline bool fits_at_ease(const std::uint8_t* reach) {
+  const std::uint32_t r = low_bits(reach);
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   bool below = false;
   asm volatile("cmpl %1, %2" : "=@ccb"(below) : "m"(attention), "r"(r));

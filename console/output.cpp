@@ -28,10 +28,10 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
   drain_result r{0, false, false};
   std::size_t done = 0;
   for (;;) {
-    done += std::min(t.count, out.count - done);
+    done += std::min(t.count, out.count() - done);
     if (t.error != 0) {
       r.error = t.error;
-      done = out.count;
+      done = out.count();
     } else if (t.interrupted) {
       r.interrupted = true;
       if (!through_interrupts) {
@@ -41,29 +41,29 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
         r.abandoned = true;
         break;
       }
-    } else if (done < out.count && (!out.console || t.count == 0)) {
+    } else if (done < out.count() && (!out.console || t.count == 0)) {
       r.error = 101;
-      done = out.count;
+      done = out.count();
     }
-    if (done >= out.count) {
+    if (done >= out.count()) {
       break;
     }
-    t = host::write(host::channel::output, out.buffer.data() + done, out.count - done);
+    t = host::write(host::channel::output, out.bytes() + done, out.count() - done);
   }
-  if (done < out.count) {
-    std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
+  if (done < out.count()) {
+    std::memmove(out.buffer.data(), out.buffer.data() + done, out.count() - done);
   }
-  out.count -= done;
+  out.set_count(out.count() - done);
   return r;
 }
 
 // Writes the buffer out.
 drain_result drain(bool through_interrupts) {
   output_state& out = run.out;
-  if (out.count == 0) {
+  if (out.count() == 0) {
     return {0, false, false};
   }
-  return drain_after(host::write(host::channel::output, out.buffer.data(), out.count),
+  return drain_after(host::write(host::channel::output, out.bytes(), out.count()),
                      through_interrupts);
 }
 
@@ -102,12 +102,12 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 [[gnu::noinline]] void put_filling(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
-    const std::size_t k = std::min(count, block_size - out.count);
-    std::memcpy(out.buffer.data() + out.count, bytes, k);
-    out.count += k;
+    const std::size_t k = std::min(count, block_size - out.count());
+    std::memcpy(out.buffer.data() + out.count(), bytes, k);
+    out.set_count(out.count() + k);
     bytes += k;
     count -= k;
-    if (out.count == block_size) {
+    if (out.count() == block_size) {
       flush_output();
     }
   }
@@ -127,16 +127,16 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   if (added == 0) {
     return;  // the buffer was left full by an interrupted write-out: nothing to add
   }
-  const std::size_t rest = out.count - block_size;
-  out.count = block_size;
-  const host::transfer t = host::write(host::channel::output, out.buffer.data(), block_size);
+  const std::size_t rest = out.count() - block_size;
+  out.set_count(block_size);
+  const host::transfer t = host::write(host::channel::output, out.bytes(), block_size);
   if (t.count == block_size && t.error == 0 && !t.interrupted) [[likely]] {
     std::memcpy(out.buffer.data(), out.buffer.data() + block_size, move_size);
-    out.count = rest;
+    out.set_count(rest);
     return;
   }
   act_on(drain_after(t, false));
-  put_filling(out.buffer.data() + block_size, rest);
+  put_filling(out.bytes() + block_size, rest);
 }
 
 // Appends a short text by fixed moves (it may reach into the room behind the
@@ -149,8 +149,8 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   if (count <= move_size) [[likely]] {
     // The count is stored before the bytes, which the compiler must otherwise
     // assume may change it.
-    const std::size_t at = out.count;
-    out.count = at + count;
+    const std::size_t at = out.count();
+    out.set_count(at + count);
     copy_short(out.buffer.data() + at, bytes, count);
     if (at + count >= block_size) [[unlikely]] {
       write_out_filled(count);
@@ -166,8 +166,8 @@ template <std::size_t Move>
 inline void put_moved(const void* from, std::size_t length) {
   static_assert(Move <= move_size);
   output_state& out = run.out;
-  const std::size_t at = out.count;
-  out.count = at + length;
+  const std::size_t at = out.count();
+  out.set_count(at + length);
   std::memcpy(out.buffer.data() + at, from, Move);
   if (at + length >= block_size) [[unlikely]] {
     write_out_filled(length);
@@ -179,29 +179,30 @@ inline void put_moved(const void* from, std::size_t length) {
 inline bool may_write() { return may_go_on(); }
 
 // The rest of a write whose one look found the word raised or the buffer
-// filling: the look closer, then the append. They hand back the count, which
-// their callers store again: so the compiler knows the count after the write
-// whichever way it went, and keeps it for the statement's next write.
-[[gnu::noinline]] std::size_t put_slowly(const std::uint8_t* bytes, std::size_t count) {
+// filling: the look closer, then the append. They hand back where the next
+// byte goes, which their callers store again: so the compiler knows the place
+// after the write whichever way it went, and keeps it for the statement's next
+// write.
+[[gnu::noinline]] std::uint8_t* put_slowly(const std::uint8_t* bytes, std::size_t count) {
   if (may_write()) {
     put(bytes, count);
   }
-  return run.out.count;
+  return run.out.next;
 }
 
-[[gnu::noinline]] std::size_t put_byte_slowly(std::uint8_t byte) {
+[[gnu::noinline]] std::uint8_t* put_byte_slowly(std::uint8_t byte) {
   if (may_write()) {
     put(&byte, 1);
   }
-  return run.out.count;
+  return run.out.next;
 }
 
 template <std::size_t Move>
-[[gnu::noinline]] std::size_t put_moved_slowly(const void* from, std::size_t length) {
+[[gnu::noinline]] std::uint8_t* put_moved_slowly(const void* from, std::size_t length) {
   if (may_write()) {
     put_moved<Move>(from, length);
   }
-  return run.out.count;
+  return run.out.next;
 }
 
 // A write of a short text (at most move_size bytes): by its common way, one
@@ -210,23 +211,23 @@ template <std::size_t Move>
 // on an interruption.
 [[gnu::always_inline]] inline void write_short(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
-  const std::size_t at = out.count;
+  std::uint8_t* const at = out.next;
   if (count != 0 && count <= move_size && fits_at_ease(at + count)) [[likely]] {
-    out.count = at + count;
-    copy_short(out.buffer.data() + at, bytes, count);
+    out.next = at + count;
+    copy_short(at, bytes, count);
   } else {
-    out.count = put_slowly(bytes, count);
+    out.next = put_slowly(bytes, count);
   }
 }
 
 [[gnu::always_inline]] inline void write_byte(std::uint8_t byte) {
   output_state& out = run.out;
-  const std::size_t at = out.count;
+  std::uint8_t* const at = out.next;
   if (fits_at_ease(at + 1)) [[likely]] {
-    out.count = at + 1;
-    out.buffer[at] = byte;
+    out.next = at + 1;
+    *at = byte;
   } else {
-    out.count = put_byte_slowly(byte);
+    out.next = put_byte_slowly(byte);
   }
 }
 
@@ -235,12 +236,12 @@ template <std::size_t Move>
 template <std::size_t Move>
 [[gnu::always_inline]] inline void write_moved(const void* from, std::size_t length) {
   output_state& out = run.out;
-  const std::size_t at = out.count;
+  std::uint8_t* const at = out.next;
   if (fits_at_ease(at + length)) [[likely]] {
-    out.count = at + length;
-    std::memcpy(out.buffer.data() + at, from, Move);
+    out.next = at + length;
+    std::memcpy(at, from, Move);
   } else {
-    out.count = put_moved_slowly<Move>(from, length);
+    out.next = put_moved_slowly<Move>(from, length);
   }
 }
 
@@ -334,33 +335,33 @@ inline void put_number(number_area& area, const char* start, std::int32_t width)
 }
 
 // The general ways of the writes that put a field, as the slow ways of the
-// short writes: the look closer, then the field; they hand back the count.
-[[gnu::noinline]] std::size_t put_field_slowly(const char* text, std::size_t length,
-                                               std::int32_t width) {
+// short writes: the look closer, then the field; they hand back the place.
+[[gnu::noinline]] std::uint8_t* put_field_slowly(const char* text, std::size_t length,
+                                                 std::int32_t width) {
   if (may_write()) {
     put_field(text, length, width);
   }
-  return run.out.count;
+  return run.out.next;
 }
 
-[[gnu::noinline]] std::size_t write_integer_slowly(std::int32_t value, std::int32_t width) {
+[[gnu::noinline]] std::uint8_t* write_integer_slowly(std::int32_t value, std::int32_t width) {
   if (may_write()) {
     write_integer_laid_out(value, width);
   }
-  return run.out.count;
+  return run.out.next;
 }
 
-[[gnu::noinline]] std::size_t write_real_slowly(double value, std::int32_t width, int d) {
+[[gnu::noinline]] std::uint8_t* write_real_slowly(double value, std::int32_t width, int d) {
   if (may_write()) {
     write_real_laid_out(value, width, d);
   }
-  return run.out.count;
+  return run.out.next;
 }
 
 }  // namespace
 
 void flush_output() {
-  if (run.out.count == 0) {
+  if (run.out.count() == 0) {
     return;
   }
   act_on(drain(false));
@@ -395,7 +396,7 @@ bool go_on_after_interruption() {
   if (width <= 1 || text.size() >= static_cast<std::size_t>(width)) {
     write_short(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   } else {
-    run.out.count = put_field_slowly(text.data(), text.size(), width);
+    run.out.next = put_field_slowly(text.data(), text.size(), width);
   }
 }
 
@@ -404,7 +405,7 @@ bool go_on_after_interruption() {
   if (width <= 1) {
     write_byte(static_cast<std::uint8_t>(c));
   } else {
-    run.out.count = put_field_slowly(&c, 1, width);
+    run.out.next = put_field_slowly(&c, 1, width);
   }
 }
 
@@ -417,7 +418,7 @@ bool go_on_after_interruption() {
     const small_integer_text& text = small_integer_texts[small];
     write_moved<sizeof text>(&text, text.length);
   } else {
-    run.out.count = write_integer_slowly(value, width);
+    run.out.next = write_integer_slowly(value, width);
   }
 }
 
@@ -438,17 +439,17 @@ bool go_on_after_interruption() {
     const char* const field = width > 0 ? std::min<const char*>(start, area.end() - width) : start;
     write_moved<move_size>(field, static_cast<std::size_t>(area.end() - field));
   } else {
-    run.out.count = write_real_slowly(value, width, d);
+    run.out.next = write_real_slowly(value, width, d);
   }
 }
 
 [[gnu::always_inline]] void console::write_line_end() {
   using namespace detail;
   output_state& out = run.out;
-  const std::size_t at = out.count;
+  std::uint8_t* const at = out.next;
   if (fits_at_ease(at + line_end.size())) [[likely]] {
-    out.count = at + line_end.size();
-    std::memcpy(out.buffer.data() + at, line_end.data(), line_end.size());
+    out.next = at + line_end.size();
+    std::memcpy(at, line_end.data(), line_end.size());
   } else {
     write_line_end_slowly();
   }
