@@ -33,8 +33,11 @@ struct input_state {
   // The byte after the buffered input is always after_input. The kept bytes
   // of a token are moved to the front by one move of most_kept bytes, which
   // may read that many past the buffered input.
-  std::array<std::uint8_t, most_kept + block_size + most_kept> block{after_input};  // no input yet
-  std::size_t position = 0;
+  // An object apart from the rest of the run (start() marks it empty).
+  static inline std::array<std::uint8_t, most_kept + block_size + most_kept> block{after_input};
+  // The next byte to consume: kept as its place, not its index, so that a
+  // read takes it with no address of the block at hand.
+  const std::uint8_t* next = block.data();
   std::size_t length = 0;
   bool ended = false;       // the stream has reported its end
   bool after_cr = false;    // the last byte consumed was a CR
@@ -42,6 +45,11 @@ struct input_state {
   // A CR ended a line with nothing after it at hand and nothing more ready:
   // an LF at the start of the next block is the rest of that line end.
   bool lf_may_follow = false;
+
+  [[nodiscard]] std::size_t position() const {
+    return static_cast<std::size_t>(next - block.data());
+  }
+  void set_position(std::size_t p) { next = block.data() + p; }
 };
 
 // Bytes of the output buffer past its 128, never written out: a short text is

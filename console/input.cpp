@@ -29,7 +29,7 @@ bool refill(std::size_t kept = 0) {
     }
     const host::transfer t = host::read(in.block.data() + kept, block_size);
     const std::size_t count = std::min(t.count, block_size);
-    in.position = 0;
+    in.set_position(0);
     in.length = kept + count;
     in.block[in.length] = after_input;
     if (t.interrupted && active_policy.catch_interrupt) {
@@ -46,7 +46,7 @@ bool refill(std::size_t kept = 0) {
       // (No bytes are kept then: the buffer ended with that CR.)
       if (kept == 0 && in.block[0] == lf) {
         // The LF of a line end whose CR came alone: part of that line end.
-        in.position = 1;
+        in.set_position(1);
         in.after_cr = false;
         if (in.length == 1) {
           continue;  // the block was that LF alone
@@ -72,10 +72,10 @@ bool refill(std::size_t kept = 0) {
 // follow a CR shows first as a CR, then as itself.
 int peek() {
   input_state& in = run.in;
-  if (in.position == in.length && !refill()) {
+  if (in.position() == in.length && !refill()) {
     return end_of_input;
   }
-  const std::uint8_t c = in.block[in.position];
+  const std::uint8_t c = in.block[in.position()];
   if (c == end_mark) {
     return end_of_input;
   }
@@ -88,21 +88,21 @@ int peek() {
 // Consumes the character that peek has just shown.
 void consume() {
   input_state& in = run.in;
-  const std::uint8_t c = in.block[in.position];
+  const std::uint8_t c = in.block[in.position()];
   if (c == lf && !in.after_cr && !in.lone_lf_cr) {
     in.lone_lf_cr = true;
     return;
   }
   in.lone_lf_cr = false;
   in.after_cr = c == cr;
-  ++in.position;
+  ++in.next;
 }
 
 bool is_blank(int c) { return c <= blank; }
 
 // Whether the next character needs another block from a stream that has not
 // ended.
-bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.ended; }
+bool in_buffer_used_up() { return run.in.position() == run.in.length && !run.in.ended; }
 
 struct token {
   std::array<std::uint8_t, real_token_limit> chars{};
@@ -122,14 +122,14 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
   input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
   for (;;) {
-    std::size_t p = in.position;
+    std::size_t p = in.position();
     while (p < in.length && bytes[p] <= blank && bytes[p] != end_mark) {
       ++p;
     }
-    if (p != in.position) {
+    if (p != in.position()) {
       in.after_cr = bytes[p - 1] == cr;
       in.lone_lf_cr = false;
-      in.position = p;
+      in.set_position(p);
     }
     if (p < in.length) {
       break;  // a non-blank or the end mark
@@ -143,29 +143,29 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
     }
   }
   // Here the buffer holds the token's first character, or the end mark.
-  if (bytes[in.position] == end_mark) {
+  if (bytes[in.position()] == end_mark) {
     return false;
   }
   for (;;) {
-    std::size_t p = in.position;
+    std::size_t p = in.position();
     const std::size_t end = p + std::min(in.length - p, limit - t.length);
     while (p < end && bytes[p] > blank) {
       ++p;
     }
     // At the limit the next character is left alone, and no block is
     // requested for it.
-    const bool complete = t.length + (p - in.position) == limit || p < in.length;
+    const bool complete = t.length + (p - in.position()) == limit || p < in.length;
     if (complete && t.length == 0) {
-      chars = {bytes + in.position, p - in.position};
-    } else if (p != in.position) {
-      std::memcpy(t.chars.data() + t.length, bytes + in.position, p - in.position);
-      t.length += p - in.position;
+      chars = {bytes + in.position(), p - in.position()};
+    } else if (p != in.position()) {
+      std::memcpy(t.chars.data() + t.length, bytes + in.position(), p - in.position());
+      t.length += p - in.position();
       chars = t.view();
     }
-    if (p != in.position) {
+    if (p != in.position()) {
       in.after_cr = false;
       in.lone_lf_cr = false;
-      in.position = p;
+      in.set_position(p);
     }
     if (complete) {
       break;
@@ -181,7 +181,7 @@ bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& char
 // The plain real that ends at `end`, taken.
 double taken(const real_digits::plain_real& r) {
   input_state& in = run.in;
-  in.position = static_cast<std::size_t>(r.end - in.block.data());
+  in.next = r.end;
   in.after_cr = false;
   in.lone_lf_cr = false;
   return r.value;
@@ -194,7 +194,7 @@ bool keep_and_refill(const std::uint8_t* token) {
   input_state& in = run.in;
   std::uint8_t* const bytes = in.block.data();
   // Skipping the blanks before it leaves only "was the last a CR" behind.
-  if (token != bytes + in.position) {
+  if (token != bytes + in.position()) {
     in.after_cr = token[-1] == cr;
     in.lone_lf_cr = false;
   }
@@ -226,7 +226,7 @@ bool take_plain_real(double& value) {
   input_state& in = run.in;
   std::uint8_t* const bytes = in.block.data();
   for (;;) {
-    const std::uint8_t* p = bytes + in.position;
+    const std::uint8_t* p = bytes + in.position();
     for (; *p <= blank; ++p) {
       if (*p == end_mark) {
         return false;
@@ -309,7 +309,7 @@ double console::read_real() {
   if (!may_go_on()) {
     return 0;
   }
-  const std::uint8_t* p = run.in.block.data() + run.in.position;
+  const std::uint8_t* p = run.in.next;
   if (*p == blank) {
     ++p;
   }

@@ -414,11 +414,15 @@ bool go_on_after_interruption() {
   const auto small = static_cast<std::uint32_t>(value);
   // Beside write_integer_laid_out, which could take every integer: a prompt
   // statement takes 75 instructions with this and 121 without.
-  if (small < small_integers && width <= 1) [[likely]] {
+  output_state& out = run.out;
+  std::uint8_t* const at = out.next;
+  if (small < small_integers && width <= 1 && fits_at_ease(at + small_integer_texts[small].length))
+      [[likely]] {
     const small_integer_text& text = small_integer_texts[small];
-    write_moved<sizeof text>(&text, text.length);
+    out.next = at + text.length;
+    std::memcpy(at, &text, sizeof text);
   } else {
-    run.out.next = write_integer_slowly(value, width);
+    out.next = write_integer_slowly(value, width);
   }
 }
 
