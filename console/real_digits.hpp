@@ -205,8 +205,25 @@ inline constexpr std::array<std::uint8_t, 32> set_then_clear = [] {
   return m;
 }();
 
+// 10^(15 - point) for the point at each of the 16 places.
+inline constexpr std::array<double, 16> point_scales = [] {
+  std::array<double, 16> p{};
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    p[k] = exact_powers_of_ten[15 - k];
+  }
+  return p;
+}();
+
 inline __m128i first_lanes(std::size_t n) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(set_then_clear.data() + 16 - n));
+}
+
+// The place of the lowest set bit of x, which is not 0: the bit scan itself,
+// where the compilers widen the count of trailing zeros from 32 bits again.
+inline std::size_t lowest_set_bit(std::size_t x) {
+  std::size_t place = 0;
+  asm("bsf %1, %0" : "=r"(place) : "rm"(x) : "cc");
+  return place;
 }
 
 // scan_plain on the 16 bytes after the sign at once: which are digits, where
@@ -220,39 +237,42 @@ inline plain_real scan_plain_16(const std::uint8_t* first) {
   const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
   // A bit for each byte that is no digit, and all from the 17th on, so that a
   // first and a second are always found (no count of zeros looks at 0).
-  const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digit));
-  const std::size_t point = static_cast<unsigned>(__builtin_ctz(others));
-  const std::size_t after_point = static_cast<unsigned>(__builtin_ctz(others & (others - 1)));
+  const std::size_t others = ~static_cast<std::size_t>(_mm_movemask_epi8(digit));
+  const std::size_t point = lowest_set_bit(others);
+  const std::size_t after_point = lowest_set_bit(others & (others - 1));
   const std::size_t end = s[point] == '.' ? after_point : point;
   // Nothing after the sign, or more than 15 bytes, the point included: no
   // plain real.
   if (end - 1 >= 15) {
     return {&no_plain_real, 0.0};
   }
-  // The digits, the point's lane and those from the end on cleared; those
-  // before the point then move one lane on into the point's, so that all
-  // the digits lie in lanes 1 to 15 in their order, lane 0 clear:
-  // "12.5" -> 0 1 2 5 0 ... The digits so read as one number of 16 places
-  // are their value times 10^(16 - 1 - digits), and below 10^15: an exact
-  // double, which one division by 10^(15 - point) (exact too) turns into
-  // the correctly rounded value.
-  const __m128i taken = _mm_and_si128(_mm_and_si128(values, digit), first_lanes(end));
+  // The bytes from the end on cleared; the digits before the point then move
+  // one lane on, into the point's, so that all the digits lie in lanes 1 to
+  // 15 in their order, lane 0 clear: "12.5" -> 0 1 2 5 0 ... The digits so
+  // read as one number of 16 places are their value times
+  // 10^(16 - 1 - digits), and below 10^15: an exact double, which one
+  // division by 10^(15 - point) (exact too) turns into the correctly rounded
+  // value.
+  const __m128i taken = _mm_and_si128(values, first_lanes(end));
   const __m128i whole_part = first_lanes(point + 1);
   const __m128i placed = _mm_or_si128(_mm_and_si128(_mm_slli_si128(taken, 1), whole_part),
                                       _mm_andnot_si128(whole_part, taken));
-  // Lanes into tens of lanes: two digits a 16-bit lane, four a 32-bit one,
-  // eight a 64-bit one; the first lanes are the high digits.
-  const __m128i twos = _mm_add_epi16(
-      _mm_mullo_epi16(_mm_and_si128(placed, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-      _mm_srli_epi16(placed, 8));
-  const __m128i fours = _mm_madd_epi16(twos, _mm_set1_epi32(0x0001'0064));  // 100, 1
+  // The digits into numbers of four, one a 32-bit lane: the even lanes' by
+  // 1000 and 10 and the odd lanes' by 100 and 1, each pair of 16-bit lanes
+  // summed. The first lanes are the high digits.
+  const __m128i fours = _mm_add_epi32(
+      _mm_madd_epi16(_mm_and_si128(placed, _mm_set1_epi16(0xFF)),
+                     _mm_set1_epi32(0x000A'03E8)),                              // 1000, 10
+      _mm_madd_epi16(_mm_srli_epi16(placed, 8), _mm_set1_epi32(0x0001'0064)));  // 100, 1
+  // Then eight a 32-bit lane, and the two eights as doubles, whose sum is
+  // exact: the first below 10^8 times 10^8 (5^8 times 2^8), the sum below
+  // 10^15.
   const __m128i eights =
-      _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10'000)), _mm_srli_epi64(fours, 32));
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
-  const auto low =
-      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights)));
-  const auto digits = static_cast<std::int64_t>(high * 100'000'000U + low);
-  const double value = static_cast<double>(digits) / exact_powers_of_ten[15 - point];
+      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x0001'2710));  // 10000, 1
+  const __m128d halves = _mm_cvtepi32_pd(eights);
+  const double digits =
+      _mm_cvtsd_f64(halves) * 1e8 + _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
+  const double value = digits / point_scales[point];
   return {s + end, *first == '-' ? 0.0 - value : value};  // "-0" is 0
 }
 #endif
