@@ -179,30 +179,24 @@ inline void put_moved(const void* from, std::size_t length) {
 inline bool may_write() { return may_go_on(); }
 
 // The rest of a write whose one look found the word raised or the buffer
-// filling: the look closer, then the append. They hand back where the next
-// byte goes, which their callers store again: so the compiler knows the place
-// after the write whichever way it went, and keeps it for the statement's next
-// write.
-[[gnu::noinline]] std::uint8_t* put_slowly(const std::uint8_t* bytes, std::size_t count) {
+// filling: the look closer, then the append.
+[[gnu::noinline]] void put_slowly(const std::uint8_t* bytes, std::size_t count) {
   if (may_write()) {
     put(bytes, count);
   }
-  return run.out.next;
 }
 
-[[gnu::noinline]] std::uint8_t* put_byte_slowly(std::uint8_t byte) {
+[[gnu::noinline]] void put_byte_slowly(std::uint8_t byte) {
   if (may_write()) {
     put(&byte, 1);
   }
-  return run.out.next;
 }
 
 template <std::size_t Move>
-[[gnu::noinline]] std::uint8_t* put_moved_slowly(const void* from, std::size_t length) {
+[[gnu::noinline]] void put_moved_slowly(const void* from, std::size_t length) {
   if (may_write()) {
     put_moved<Move>(from, length);
   }
-  return run.out.next;
 }
 
 // A write of a short text (at most move_size bytes): by its common way, one
@@ -216,7 +210,7 @@ template <std::size_t Move>
     out.next = at + count;
     copy_short(at, bytes, count);
   } else {
-    out.next = put_slowly(bytes, count);
+    put_slowly(bytes, count);
   }
 }
 
@@ -227,7 +221,7 @@ template <std::size_t Move>
     out.next = at + 1;
     *at = byte;
   } else {
-    out.next = put_byte_slowly(byte);
+    put_byte_slowly(byte);
   }
 }
 
@@ -241,7 +235,7 @@ template <std::size_t Move>
     out.next = at + length;
     std::memcpy(at, from, Move);
   } else {
-    out.next = put_moved_slowly<Move>(from, length);
+    put_moved_slowly<Move>(from, length);
   }
 }
 
@@ -335,27 +329,23 @@ inline void put_number(number_area& area, const char* start, std::int32_t width)
 }
 
 // The general ways of the writes that put a field, as the slow ways of the
-// short writes: the look closer, then the field; they hand back the place.
-[[gnu::noinline]] std::uint8_t* put_field_slowly(const char* text, std::size_t length,
-                                                 std::int32_t width) {
+// short writes: the look closer, then the field.
+[[gnu::noinline]] void put_field_slowly(const char* text, std::size_t length, std::int32_t width) {
   if (may_write()) {
     put_field(text, length, width);
   }
-  return run.out.next;
 }
 
-[[gnu::noinline]] std::uint8_t* write_integer_slowly(std::int32_t value, std::int32_t width) {
+[[gnu::noinline]] void write_integer_slowly(std::int32_t value, std::int32_t width) {
   if (may_write()) {
     write_integer_laid_out(value, width);
   }
-  return run.out.next;
 }
 
-[[gnu::noinline]] std::uint8_t* write_real_slowly(double value, std::int32_t width, int d) {
+[[gnu::noinline]] void write_real_slowly(double value, std::int32_t width, int d) {
   if (may_write()) {
     write_real_laid_out(value, width, d);
   }
-  return run.out.next;
 }
 
 }  // namespace
@@ -396,7 +386,7 @@ bool go_on_after_interruption() {
   if (width <= 1 || text.size() >= static_cast<std::size_t>(width)) {
     write_short(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   } else {
-    run.out.next = put_field_slowly(text.data(), text.size(), width);
+    put_field_slowly(text.data(), text.size(), width);
   }
 }
 
@@ -405,7 +395,7 @@ bool go_on_after_interruption() {
   if (width <= 1) {
     write_byte(static_cast<std::uint8_t>(c));
   } else {
-    run.out.next = put_field_slowly(&c, 1, width);
+    put_field_slowly(&c, 1, width);
   }
 }
 
@@ -422,7 +412,7 @@ bool go_on_after_interruption() {
     out.next = at + text.length;
     std::memcpy(at, &text, sizeof text);
   } else {
-    out.next = write_integer_slowly(value, width);
+    write_integer_slowly(value, width);
   }
 }
 
@@ -443,7 +433,7 @@ bool go_on_after_interruption() {
     const char* const field = width > 0 ? std::min<const char*>(start, area.end() - width) : start;
     write_moved<move_size>(field, static_cast<std::size_t>(area.end() - field));
   } else {
-    run.out.next = write_real_slowly(value, width, d);
+    write_real_slowly(value, width, d);
   }
 }
 
