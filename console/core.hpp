@@ -32,11 +32,12 @@ inline constexpr std::uint8_t after_input = 0xFF;
 struct input_state {
   // The byte after the buffered input is always after_input. The kept bytes
   // of a token are moved to the front by one move of most_kept bytes, which
-  // may read that many past the buffered input.
-  // An object apart from the rest of the run (start() marks it empty).
+  // may read that many past the buffered input. An object apart from the rest
+  // of the run, as the output buffer (start() marks it empty).
   static inline std::array<std::uint8_t, most_kept + block_size + most_kept> block{after_input};
   // The next byte to consume: kept as its place, not its index, so that a
-  // read takes it with no address of the block at hand.
+  // read takes it with no address of the block at hand (48,000 instructions
+  // of rowsort's 100 x 100 run, when it was made).
   const std::uint8_t* next = block.data();
   std::size_t length = 0;
   bool ended = false;       // the stream has reported its end
@@ -57,12 +58,14 @@ struct input_state {
 inline constexpr std::size_t move_size = 16;
 
 struct output_state {
-  // An object apart from the rest of the run. Aligned to 256, so that the low
-  // 32 bits of an address in it or just past it grow with the address (see
-  // fits_at_ease).
+  // An object apart from the rest of the run, which start() assigns afresh:
+  // the place of the next byte keeps pointing into it. Aligned to 256, so
+  // that the low 32 bits of an address in it or just past it grow with the
+  // address (see fits_at_ease).
   alignas(256) static inline std::array<std::uint8_t, block_size + move_size> buffer{};
   // Where the next byte goes: the writes' common way keeps the place, not the
-  // count, so that it stores bytes with no address of the buffer at hand.
+  // count, so that it stores bytes with no address of the buffer at hand
+  // (53,000 instructions of rowsort's 100 x 100 run, when it was made).
   std::uint8_t* next = buffer.data();
   bool console = false;  // fixed when the run starts
 
@@ -91,8 +94,9 @@ extern run_state run;
 // address just past the output buffer's block (lowered_attention()), which
 // are never 1. So a write's one look at it is also its look at the buffer's
 // room: the place where its bytes would end, compared with the word (in
-// rowsort's 100 x 100 run, bench/instructions, that is 140,000 instructions
-// fewer, two a write).
+// rowsort's 100 x 100 run, bench/instructions, that is 0.22 M instructions
+// fewer of 6.58 M: a prompt statement takes 63 against 80, a write statement
+// 89 against 94).
 extern std::atomic<std::uint32_t> attention;
 inline constexpr std::uint32_t raised = 1;
 
@@ -100,7 +104,7 @@ inline constexpr std::uint32_t raised = 1;
 // not to a terminal. Every operation and statement end asks it. On x86 it is
 // one compare of the word in memory, where the compilers make the relaxed load
 // a load and a test: in rowsort's 100 x 100 run (bench/instructions) that is
-// 110,000 instructions fewer of 7.05 M. The compare reads the word as the
+// 0.11 M instructions fewer of 6.58 M. The compare reads the word as the
 // relaxed load does, in one aligned 4-byte read; being volatile, it is made
 // at each look, never merged with another or moved out of a loop.
 inline bool at_ease() {

@@ -406,7 +406,7 @@ constexpr answer no_request{-2, 0};
 // Most requests go to a file, or to a stream where nothing is caught, with no
 // interruption pending: they are made at once, and only an answer other than
 // all bytes moved goes through the loop. In rowsort's 100 x 100 run
-// (bench/instructions) this saves 55,000 instructions in its 2,200 requests.
+// (bench/instructions) this saves 59,000 instructions in its 2,200 requests.
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
   if (a.how == way::plain && !pending()) [[likely]] {

@@ -299,11 +299,11 @@ std::int32_t console::read_integer() {
 // without a call; the rest (more blanks, a real cut by the block's end, any
 // other token) is read_real_slowly's.
 // Worth its lines beside the full way: rowsort's 100 x 100 run
-// (bench/instructions) takes 125 instructions a read statement with the
-// plain real and 487 without, 3.6 M of the run's 7.05 M; of those, keeping a
-// cut plain real for the next block (one token in fourteen) saves 36 a
-// statement, 0.34 M, and this common way before the general one in
-// take_plain_real 73 (199 without it), 0.99 M.
+// (bench/instructions) takes 100 instructions a read statement with the
+// plain real and 488 without, 3.9 M of the run's 6.58 M; of those, keeping a
+// cut plain real for the next block (one token in fourteen) saves 37 a
+// statement, 0.38 M, and this common way before the general one in
+// take_plain_real 20 (120 without it), 0.19 M.
 double console::read_real() {
   using namespace detail;
   if (!may_go_on()) {

@@ -120,8 +120,8 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 // are then appended from where they lie (behind the block, which no append
 // reaches) if no error is pending. Beside that general way, which could take
 // every write-out: in rowsort's 100 x 100 run (bench/instructions) a prompt
-// statement takes 75 instructions with this and 81 without, a write
-// statement 94 and 99.
+// statement takes 63 instructions with this and 68 without, a write
+// statement 89 and 94.
 [[gnu::noinline]] void write_out_filled(std::size_t added) {
   output_state& out = run.out;
   if (added == 0) {
@@ -141,9 +141,11 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
 
 // Appends a short text by fixed moves (it may reach into the room behind the
 // block) and writes the buffer out when it fills; any other by put_filling.
-// Called only while no error is pending. Beside put_filling, which could take
-// every text: a prompt statement takes 75 instructions with this and 231
-// without, a write statement 94 and 146.
+// Called only while no error is pending, by the writes whose one look found
+// the buffer filling or the word raised. Beside put_filling, which could take
+// every text: a prompt statement takes 63 instructions with this and 69
+// without, a write statement 89 and 95 (318 and 211 with the writes' common
+// way by put_filling too).
 [[gnu::always_inline]] inline void put(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   if (count <= move_size) [[likely]] {
@@ -376,8 +378,9 @@ bool go_on_after_interruption() {
 
 // The write operations are inlined where the programs call them (with
 // link-time optimisation), so that a constant width and number of decimals
-// fold their field rule and their layout away: a prompt statement takes 75
-// instructions so and 123 without (GCC inlines none of its five writes).
+// fold their field rule and their layout away: a prompt statement takes 63
+// instructions so and 109 without (GCC inlines none of its five writes), a
+// write statement 89 and 100.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // "might not be inlinable": only where called
 
@@ -403,7 +406,7 @@ bool go_on_after_interruption() {
   using namespace detail;
   const auto small = static_cast<std::uint32_t>(value);
   // Beside write_integer_laid_out, which could take every integer: a prompt
-  // statement takes 75 instructions with this and 121 without.
+  // statement takes 63 instructions with this and 132 without.
   output_state& out = run.out;
   std::uint8_t* const at = out.next;
   if (small < small_integers && width <= 1 && fits_at_ease(at + small_integer_texts[small].length))
@@ -426,9 +429,8 @@ bool go_on_after_interruption() {
       area.blank_before_end();
     }
     // Beside write_real_laid_out, which could take every real: a write
-    // statement takes 94 instructions with this, 193 with its plain text
-    // put the general way and 250 with every text the way of the first 12
-    // digits. At most 14 characters in a field of at most 16: one move.
+    // statement takes 89 instructions with this and 198 without. At most 14
+    // characters in a field of at most 16: one move.
     const char* const start = lay_out_plain_real(value, d, area.end());
     const char* const field = width > 0 ? std::min<const char*>(start, area.end() - width) : start;
     write_moved<move_size>(field, static_cast<std::size_t>(area.end() - field));

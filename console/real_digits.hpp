@@ -219,7 +219,8 @@ inline __m128i first_lanes(std::size_t n) {
 }
 
 // The place of the lowest set bit of x, which is not 0: the bit scan itself,
-// where the compilers widen the count of trailing zeros from 32 bits again.
+// where the compilers widen the count of trailing zeros from 32 bits again
+// (41,000 instructions of rowsort's 100 x 100 run).
 inline std::size_t lowest_set_bit(std::size_t x) {
   std::size_t place = 0;
   asm("bsf %1, %0" : "=r"(place) : "rm"(x) : "cc");
@@ -228,7 +229,9 @@ inline std::size_t lowest_set_bit(std::size_t x) {
 
 // scan_plain on the 16 bytes after the sign at once: which are digits, where
 // the point and the end lie, and the digits' value, all in a vector
-// register (SSE2, which every x86-64 processor has).
+// register (SSE2, which every x86-64 processor has). In rowsort's 100 x 100
+// run (bench/instructions) a read statement takes 100 instructions so and
+// 123 a byte at a time, 0.27 M of 6.58 M.
 inline plain_real scan_plain_16(const std::uint8_t* first) {
   const bool signed_real = *first == '-' || *first == '+';
   const std::uint8_t* const s = first + (signed_real ? 1 : 0);
