@@ -27,24 +27,24 @@ bool refill(std::size_t kept = 0) {
     if (in.ended) {
       return false;
     }
-    const host::transfer t = host::read(in.block.data() + kept, block_size);
+    const host::transfer t = host::read(input_state::block.data() + kept, block_size);
     const std::size_t count = std::min(t.count, block_size);
     in.set_position(0);
     in.length = kept + count;
-    in.block[in.length] = after_input;
+    input_state::block[in.length] = after_input;
     if (t.interrupted && active_policy.catch_interrupt) {
       stop_interrupted();
     }
     if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
       set_pending(t.error);
       in.length = 0;
-      in.block[0] = after_input;
+      input_state::block[0] = after_input;
       return false;
     }
     if (in.lf_may_follow && count > 0) {
       in.lf_may_follow = false;
       // (No bytes are kept then: the buffer ended with that CR.)
-      if (kept == 0 && in.block[0] == lf) {
+      if (kept == 0 && input_state::block[0] == lf) {
         // The LF of a line end whose CR came alone: part of that line end.
         in.set_position(1);
         in.after_cr = false;
@@ -58,8 +58,8 @@ bool refill(std::size_t kept = 0) {
       return true;
     }
     if (active_policy.end_mark_at_stream_end) {
-      in.block[kept] = end_mark;
-      in.block[kept + 1] = after_input;
+      input_state::block[kept] = end_mark;
+      input_state::block[kept + 1] = after_input;
       in.length = kept + 1;
       return true;
     }
@@ -75,7 +75,7 @@ int peek() {
   if (in.position() == in.length && !refill()) {
     return end_of_input;
   }
-  const std::uint8_t c = in.block[in.position()];
+  const std::uint8_t c = input_state::block[in.position()];
   if (c == end_mark) {
     return end_of_input;
   }
@@ -88,7 +88,7 @@ int peek() {
 // Consumes the character that peek has just shown.
 void consume() {
   input_state& in = run.in;
-  const std::uint8_t c = in.block[in.position()];
+  const std::uint8_t c = input_state::block[in.position()];
   if (c == lf && !in.after_cr && !in.lone_lf_cr) {
     in.lone_lf_cr = true;
     return;
@@ -120,7 +120,7 @@ struct token {
 // block is gathered in `t`.
 bool take_token(std::size_t limit, token& t, std::span<const std::uint8_t>& chars) {
   input_state& in = run.in;
-  const std::uint8_t* const bytes = in.block.data();
+  const std::uint8_t* const bytes = input_state::block.data();
   for (;;) {
     std::size_t p = in.position();
     while (p < in.length && bytes[p] <= blank && bytes[p] != end_mark) {
@@ -192,7 +192,7 @@ double taken(const real_digits::plain_real& r) {
 // block came, with the kept bytes left for the full way.
 bool keep_and_refill(const std::uint8_t* token) {
   input_state& in = run.in;
-  std::uint8_t* const bytes = in.block.data();
+  std::uint8_t* const bytes = input_state::block.data();
   // Skipping the blanks before it leaves only "was the last a CR" behind.
   if (token != bytes + in.position()) {
     in.after_cr = token[-1] == cr;
@@ -212,7 +212,7 @@ bool keep_and_refill(const std::uint8_t* token) {
 // block, and short enough to be kept for it.
 bool cut_plain_real(const std::uint8_t* token, const std::uint8_t* end) {
   const input_state& in = run.in;
-  return end == in.block.data() + in.length && !in.ended &&
+  return end == input_state::block.data() + in.length && !in.ended &&
          end - token <= std::ptrdiff_t{most_kept};
 }
 
@@ -224,7 +224,7 @@ bool cut_plain_real(const std::uint8_t* token, const std::uint8_t* end) {
 // leaves the input where the full way, which reads it alike, takes it up.
 bool take_plain_real(double& value) {
   input_state& in = run.in;
-  std::uint8_t* const bytes = in.block.data();
+  std::uint8_t* const bytes = input_state::block.data();
   for (;;) {
     const std::uint8_t* p = bytes + in.position();
     for (; *p <= blank; ++p) {

@@ -48,10 +48,11 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
     if (done >= out.count()) {
       break;
     }
-    t = host::write(host::channel::output, out.bytes() + done, out.count() - done);
+    t = host::write(host::channel::output, output_state::bytes() + done, out.count() - done);
   }
   if (done < out.count()) {
-    std::memmove(out.buffer.data(), out.buffer.data() + done, out.count() - done);
+    std::memmove(output_state::buffer.data(), output_state::buffer.data() + done,
+                 out.count() - done);
   }
   out.set_count(out.count() - done);
   return r;
@@ -63,7 +64,7 @@ drain_result drain(bool through_interrupts) {
   if (out.count() == 0) {
     return {0, false, false};
   }
-  return drain_after(host::write(host::channel::output, out.bytes(), out.count()),
+  return drain_after(host::write(host::channel::output, output_state::bytes(), out.count()),
                      through_interrupts);
 }
 
@@ -103,7 +104,7 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count());
-    std::memcpy(out.buffer.data() + out.count(), bytes, k);
+    std::memcpy(output_state::buffer.data() + out.count(), bytes, k);
     out.set_count(out.count() + k);
     bytes += k;
     count -= k;
@@ -129,14 +130,14 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   }
   const std::size_t rest = out.count() - block_size;
   out.set_count(block_size);
-  const host::transfer t = host::write(host::channel::output, out.bytes(), block_size);
+  const host::transfer t = host::write(host::channel::output, output_state::bytes(), block_size);
   if (t.count == block_size && t.error == 0 && !t.interrupted) [[likely]] {
-    std::memcpy(out.buffer.data(), out.buffer.data() + block_size, move_size);
+    std::memcpy(output_state::buffer.data(), output_state::buffer.data() + block_size, move_size);
     out.set_count(rest);
     return;
   }
   act_on(drain_after(t, false));
-  put_filling(out.bytes() + block_size, rest);
+  put_filling(output_state::bytes() + block_size, rest);
 }
 
 // Appends a short text by fixed moves (it may reach into the room behind the
@@ -153,7 +154,7 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
     // assume may change it.
     const std::size_t at = out.count();
     out.set_count(at + count);
-    copy_short(out.buffer.data() + at, bytes, count);
+    copy_short(output_state::buffer.data() + at, bytes, count);
     if (at + count >= block_size) [[unlikely]] {
       write_out_filled(count);
     }
@@ -170,7 +171,7 @@ inline void put_moved(const void* from, std::size_t length) {
   output_state& out = run.out;
   const std::size_t at = out.count();
   out.set_count(at + length);
-  std::memcpy(out.buffer.data() + at, from, Move);
+  std::memcpy(output_state::buffer.data() + at, from, Move);
   if (at + length >= block_size) [[unlikely]] {
     write_out_filled(length);
   }

@@ -14,7 +14,7 @@ std::atomic<std::uint32_t> attention{raised};  // until the run starts
 
 void start() {
   run = run_state{};
-  run.in.block[0] = after_input;  // no input yet
+  input_state::block[0] = after_input;  // no input yet
   attention.store(lowered_attention(), std::memory_order_relaxed);
   host::open(active_policy.catch_interrupt, attention);
   run.out.console = host::is_console(host::channel::output);

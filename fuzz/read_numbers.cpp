@@ -34,7 +34,8 @@ std::string written(std::int32_t value) {
   auto& out = console::detail::run.out;
   out.set_count(0);
   console::write_integer(value, 0);
-  std::string text(reinterpret_cast<const char*>(out.buffer.data()), out.count());
+  std::string text(reinterpret_cast<const char*>(console::detail::output_state::buffer.data()),
+                   out.count());
   out.set_count(0);
   return text;
 }
