@@ -69,7 +69,6 @@ struct output_state {
   std::uint8_t* next = buffer.data();
   bool console = false;  // fixed when the run starts
 
-  [[nodiscard]] static std::uint8_t* bytes() { return buffer.data(); }
   [[nodiscard]] std::size_t count() const { return static_cast<std::size_t>(next - buffer.data()); }
   void set_count(std::size_t n) { next = buffer.data() + n; }
 };

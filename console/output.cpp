@@ -48,7 +48,7 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
     if (done >= out.count()) {
       break;
     }
-    t = host::write(host::channel::output, output_state::bytes() + done, out.count() - done);
+    t = host::write(host::channel::output, output_state::buffer.data() + done, out.count() - done);
   }
   if (done < out.count()) {
     std::memmove(output_state::buffer.data(), output_state::buffer.data() + done,
@@ -64,7 +64,7 @@ drain_result drain(bool through_interrupts) {
   if (out.count() == 0) {
     return {0, false, false};
   }
-  return drain_after(host::write(host::channel::output, output_state::bytes(), out.count()),
+  return drain_after(host::write(host::channel::output, output_state::buffer.data(), out.count()),
                      through_interrupts);
 }
 
@@ -130,14 +130,15 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t n
   }
   const std::size_t rest = out.count() - block_size;
   out.set_count(block_size);
-  const host::transfer t = host::write(host::channel::output, output_state::bytes(), block_size);
+  const host::transfer t =
+      host::write(host::channel::output, output_state::buffer.data(), block_size);
   if (t.count == block_size && t.error == 0 && !t.interrupted) [[likely]] {
     std::memcpy(output_state::buffer.data(), output_state::buffer.data() + block_size, move_size);
     out.set_count(rest);
     return;
   }
   act_on(drain_after(t, false));
-  put_filling(output_state::bytes() + block_size, rest);
+  put_filling(output_state::buffer.data() + block_size, rest);
 }
 
 // Appends a short text by fixed moves (it may reach into the room behind the

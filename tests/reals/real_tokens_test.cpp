@@ -420,6 +420,9 @@ TEST(RealReads, BadTokenStopsTheStatementWith106) {
 // real in the bytes it reads: signs, digit runs from none to 17 on both sides
 // of the point, every kind of byte after them, and noise beyond.
 TEST(PlainRealScan, SixteenAtOnceAgreesWithByteAtATime) {
+#if !defined(__SSE2__)
+  GTEST_SKIP() << "no vector scan is built here: scan_plain is the byte-at-a-time scan";
+#endif
   namespace rd = console::detail::real_digits;
   std::mt19937 draw(20261224);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(draw() % n); };
