@@ -224,7 +224,7 @@ BENCHMARK(write_real);
 
 // The conversion of write_real alone, without the field and the buffer.
 void format_real(benchmark::State& state) {
-  std::array<char, 64> text{};
+  std::array<char, console::detail::longest_real_text> text{};
   each(state, real_values(), [&](double v) { return console::detail::format_real(v, 2, text); });
 }
 BENCHMARK(format_real);

@@ -14,7 +14,7 @@ constexpr int significant = 12;
 constexpr int most_shown = 11;
 constexpr std::uint64_t low_bound = 100000000000ULL;  // 10^11
 constexpr std::uint64_t high_bound = 10 * low_bound;  // 10^12
-static_assert(longest_real_text == 1 + 310 + 1 + most_decimals);
+static_assert(longest_real_text == 1 + 309 + 1 + most_decimals);
 
 // An unsigned integer of up to 1280 bits, enough for the exact value of any
 // double times the powers of ten needed here.
@@ -292,13 +292,11 @@ char* lay_out_real(double value, std::int32_t decimals, char* end) {
                                  : lay_out_wide_real(value, d, end);
 }
 
-std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text) {
+std::size_t format_real(double value, std::int32_t decimals,
+                        std::array<char, longest_real_text>& text) {
   std::array<char, longest_real_text> whole;  // filled from its end
   const char* const start = lay_out_real(value, decimals, whole.data() + whole.size());
-  // Only a value no 16-bit real holds has a text longer than 64 characters:
-  // its first 64 are kept.
-  const auto length =
-      std::min(static_cast<std::size_t>(whole.data() + whole.size() - start), text.size());
+  const auto length = static_cast<std::size_t>(whole.data() + whole.size() - start);
   std::copy_n(start, length, text.data());
   return length;
 }

@@ -109,9 +109,11 @@ inline constexpr std::array<small_integer_text, small_integers> small_integer_te
   return texts;
 }();
 
-// Room for the longest fixed-point text of a double: a sign, 309 digits
-// before the point (and one for a carry), the point and 11 decimals.
-inline constexpr std::size_t longest_real_text = 1 + 310 + 1 + 11;
+// Room for the longest fixed-point text of a finite double, that of -DBL_MAX
+// with 11 decimals: a sign, 309 digits before the point, the point and 11
+// decimals. No double rounds up to a 310th digit: the largest begins with
+// 17976931348..., far from 99999999999.
+inline constexpr std::size_t longest_real_text = 1 + 309 + 1 + 11;
 
 // The most decimals a real's text shows; more count as this many.
 inline constexpr int most_decimals = 11;
@@ -280,9 +282,9 @@ char* lay_out_wide_real(double value, int d, char* end);
 //   3.14159, 2 -> "3.14"    99.999, 2 -> "100.00"    -0.004, 2 -> "-0.00"
 char* lay_out_real(double value, std::int32_t decimals, char* end);
 
-// The same text in `text`, its first 64 characters when it is longer;
-// returns its length.
-std::size_t format_real(double value, std::int32_t decimals, std::array<char, 64>& text);
+// The same text, whole, in `text`; returns its length.
+std::size_t format_real(double value, std::int32_t decimals,
+                        std::array<char, longest_real_text>& text);
 
 }  // namespace console::detail
 

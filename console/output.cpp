@@ -326,10 +326,7 @@ inline void put_number(number_area& area, const char* start, std::int32_t width)
   std::array<char, longest_real_text> area;
   char* const end = area.data() + area.size();
   const char* const start = lay_out_real(value, d, end);
-  // Only a value no 16-bit real holds has a text longer than 64 characters:
-  // its first 64 are written.
-  const auto length = std::min(static_cast<std::size_t>(end - start), std::size_t{64});
-  put_field(start, length, width);
+  put_field(start, static_cast<std::size_t>(end - start), width);
 }
 
 // The general ways of the writes that put a field, as the slow ways of the

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,15 +93,66 @@ TEST(WriteReal, Table) {
   }
 }
 
-TEST(WriteReal, LargestRealInFullAndTheBufferIsNeverOverrun) {
+TEST(WriteReal, LargestRealInFull) {
   const double largest = std::ldexp(1.0, 127) - std::ldexp(1.0, 87);
   EXPECT_EQ(written(-largest, 0, 11), "-170141183460000000000000000000000000000.00000000000");
-  // Beyond the 16-bit real the text would not fit its 64 characters; it is
-  // cut there rather than written past the buffer.
-  std::array<char, 64> text{};
-  text.fill('#');
-  EXPECT_EQ(console::detail::format_real(-1e300, 11, text), 64U);
-  EXPECT_EQ(std::string(text.data(), 3), "-10");
+}
+
+std::string zeros(std::size_t n) { return std::string(n, '0'); }
+
+// Every finite double is written in full, however long its text: 11
+// significant digits, then zeros up to the point and the decimals.
+TEST(WriteReal, TheWholeTextOfEveryFiniteDouble) {
+  const double most = std::numeric_limits<double>::max();  // 1.7976931348623157e308
+  const double least = std::numeric_limits<double>::denorm_min();
+  const std::string most_text = "17976931349" + zeros(298);
+  struct long_case {
+    double value;
+    std::int32_t width;
+    std::int32_t decimals;
+    std::string text;
+  };
+  const long_case long_cases[] = {
+      {1e300, 0, 3, "1" + zeros(300) + ".000"},
+      {-1e300, 0, 11, "-1" + zeros(300) + "." + zeros(11)},
+      {most, 0, 0, most_text},
+      {most, 0, 11, most_text + "." + zeros(11)},
+      {-most, 0, 11, "-" + most_text + "." + zeros(11)},  // the longest text, 322 characters
+      {-most, 322, 11, "-" + most_text + "." + zeros(11)},
+      {-most, 323, 11, " -" + most_text + "." + zeros(11)},
+      {-most, 400, 11, std::string(78, ' ') + "-" + most_text + "." + zeros(11)},
+      {-most, std::numeric_limits<std::int32_t>::min(), 11, "-" + most_text + "." + zeros(11)},
+      {-most, 0, std::numeric_limits<std::int32_t>::max(), "-" + most_text + "." + zeros(11)},
+      {-most, 0, std::numeric_limits<std::int32_t>::min(), "-" + most_text},
+      {-most, 0, -1, "-" + most_text},
+      {least, 0, 11, "0.00000000000"},
+      {-least, 0, 11, "-0.00000000000"},
+      {-least, 0, 0, "-0"},
+      {least, 20, std::numeric_limits<std::int32_t>::max(), "       0.00000000000"},
+      {1e17, 0, 0, "100000000000000000"},  // 11 digits, then zeros alone
+      {123456789012345678.0, 20, 1, "123456789010000000.0"},
+  };
+  for (const long_case& c : long_cases) {
+    EXPECT_EQ(written(c.value, c.width, c.decimals), c.text)
+        << "value " << c.value << " width " << c.width << " decimals " << c.decimals;
+  }
+  std::array<char, console::detail::longest_real_text> text{};
+  EXPECT_EQ(console::detail::format_real(-most, 11, text), std::size_t{322});
+  EXPECT_EQ(std::string(text.data(), text.size()), "-" + most_text + "." + zeros(11));
+}
+
+// No real holds these, but a double can: each is written as what it is, in
+// its field like any other text.
+TEST(WriteReal, InfinitiesAndNaN) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(written(inf, 0, 2), "Inf");
+  EXPECT_EQ(written(-inf, 0, 2), "-Inf");
+  EXPECT_EQ(written(nan, 0, 2), "NaN");
+  EXPECT_EQ(written(-nan, 0, 2), "NaN");  // no sign: a NaN has no magnitude to sign
+  EXPECT_EQ(written(inf, 6, 11), "   Inf");
+  EXPECT_EQ(written(-inf, 6, 0), "  -Inf");
+  EXPECT_EQ(written(nan, 4, 2), " NaN");
 }
 
 TEST(WriteReal, NothingAtAllWhileAnErrorIsPending) {
@@ -247,6 +299,39 @@ TEST(WriteReal, RandomDoublesAgreeWithTheExactExpansion) {
     }
   }
   EXPECT_GT(checked, 140000);
+}
+
+// Doubles of every exponent, the subnormals and the largest included, where
+// the texts run to hundreds of characters.
+TEST(WriteReal, DoublesOfTheWholeRangeAgreeWithTheExactExpansion) {
+  std::vector<double> values = {std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::min()};
+  for (int k = -324; k <= 308; ++k) {
+    values.push_back(std::strtod(("1e" + std::to_string(k)).c_str(), nullptr));
+    values.push_back(std::strtod(("9.999999999995e" + std::to_string(k)).c_str(), nullptr));
+  }
+  std::mt19937_64 random(20261225);
+  for (int n = 0; n < 4000; ++n) {
+    std::uint64_t bits = random();
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) {
+      values.push_back(value);
+    }
+  }
+  int failures = 0;
+  for (const double v : values) {
+    for (const int d : {0, 2, 11}) {
+      const std::string expected = oracle(v, 0, d);
+      const std::string found = written(v, 0, d);
+      if (found != expected && ++failures <= 20) {
+        ADD_FAILURE() << std::hexfloat << v << " decimals " << d << ": expected \"" << expected
+                      << "\", found \"" << found << "\"";
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

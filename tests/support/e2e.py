@@ -88,17 +88,6 @@ def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
 
 
 def _run(args, exe, stdin, stdout, timeout):
-    # Under load Wine now and then fails to start a process: exit code 1 and
-    # nothing on either stream. No program ends so (a run error always
-    # writes its report), so such a run is made again, twice at most.
-    for _ in range(3):
-        r = _run_once(args, exe, stdin, stdout, timeout)
-        if not (RUNNER and r.code == 1 and not r.out and not r.err):
-            break
-    return r
-
-
-def _run_once(args, exe, stdin, stdout, timeout):
     if stdout == "pipe":
         p = subprocess.run(args, executable=exe, input=stdin, capture_output=True, timeout=timeout)
         return Result(p.stdout, p.stderr, p.returncode)
@@ -255,12 +244,26 @@ def main():
     RUNNER = args.runner
     SUFFIX = args.suffix
     WINDOWS = bool(RUNNER) or SUFFIX == ".exe"
-    run_cases(args.cases)
+    with tempfile.NamedTemporaryFile(prefix="e2e-repeats-") as repeats:
+        # cmake/wine-run.sh makes a run again only when Wine's loader failed
+        # before the program was opened, and notes each repeat here.
+        os.environ["CONSOLE_WINE_REPEATS"] = repeats.name
+        run_cases(args.cases, repeats.name)
 
 
-def run_cases(cases):
+def report_repeats(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        notes = f.read().splitlines()
+    for note in notes:
+        print(note)
+    if notes:
+        print(f"e2e: {len(notes)} runs repeated after Wine's loader failed")
+
+
+def run_cases(cases, repeats=None):
     """Runs the named unittest classes of the script (all when none is named);
-    fails when any fails or none ran."""
+    fails when any fails or none ran. Prints the repeats noted in the file
+    `repeats`."""
     module = sys.modules["__main__"]
     left_out = "posix_only" if WINDOWS else "windows_only"
     for value in list(vars(module).values()):
@@ -274,6 +277,8 @@ def run_cases(cases):
     else:
         suite = loader.loadTestsFromModule(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if repeats:
+        report_repeats(repeats)
     passed = result.wasSuccessful() and result.testsRun > 0 and not result.skipped
     if passed:
         # ctest passes an entry on this line alone, so that nothing that
