@@ -308,18 +308,19 @@ TEST(WriteReal, DoublesOfTheWholeRangeAgreeWithTheExactExpansion) {
                                 std::numeric_limits<double>::denorm_min(),
                                 std::numeric_limits<double>::min()};
   for (int k = -324; k <= 308; ++k) {
-    values.push_back(std::strtod(("1e" + std::to_string(k)).c_str(), nullptr));
-    values.push_back(std::strtod(("9.999999999995e" + std::to_string(k)).c_str(), nullptr));
+    for (const char* digits : {"1e", "9.999999999995e"}) {
+      values.push_back(std::strtod((digits + std::to_string(k)).c_str(), nullptr));
+    }
   }
   std::mt19937_64 random(20261225);
   for (int n = 0; n < 4000; ++n) {
     std::uint64_t bits = random();
     double value = 0;
     std::memcpy(&value, &bits, sizeof value);
-    if (std::isfinite(value)) {
-      values.push_back(value);
-    }
+    values.push_back(value);
   }
+  // (9.999999999995e308 and a random NaN or infinity have no decimal expansion.)
+  std::erase_if(values, [](double v) { return !std::isfinite(v); });
   int failures = 0;
   for (const double v : values) {
     for (const int d : {0, 2, 11}) {
