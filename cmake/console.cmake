@@ -11,6 +11,32 @@ function(console_warnings target)
   endif()
 endfunction()
 
+# What every Windows image of the project declares: Windows Vista (6.0) as
+# the least system it runs on, which it is (the console host calls
+# CancelSynchronousIo, which came with Vista), and no time stamp, so that two
+# builds of the same sources give the same bytes.
+set(CONSOLE_WINDOWS_IMAGE_OPTIONS
+  LINKER:--major-subsystem-version,6 LINKER:--minor-subsystem-version,0
+  LINKER:--major-os-version,6 LINKER:--minor-os-version,0
+  LINKER:--no-insert-timestamp)
+
+# console_windows_resources(NAME): a program's version resource and its
+# application manifest (it runs as the user who starts it, on Vista and
+# later), described by the NAME line of its manual page.
+function(console_windows_resources name)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/man/${name}.1 line REGEX "^${name} \\\\- ")
+  string(REGEX REPLACE "^${name} \\\\- " "" description "${line}")
+  string(SUBSTRING "${description}" 0 1 first)
+  string(TOUPPER "${first}" first)
+  string(REGEX REPLACE "^." "${first}" description "${description}")
+  set(dir ${PROJECT_BINARY_DIR}/programs/${name}/resources)
+  set(manifest ${dir}/${name}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest.in ${manifest} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${dir}/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${dir}/${name}.rc)
+  set_source_files_properties(${dir}/${name}.rc PROPERTIES OBJECT_DEPENDS ${manifest})
+endfunction()
+
 # console_program(NAME VARIANT 16|32 [SOURCE file] [DIRECTORY dir]): a program
 # of programs/NAME linked with the chosen variant of the console library, built
 # to <build dir>/bin/NAME. The benchmarks build their drivers alike from a
@@ -45,7 +71,10 @@ function(console_program name)
   # msvcrt; MinGW's linker knows no -z options, and its code is relocatable
   # without -fPIE.
   if(WIN32)
-    target_link_options(${name} PRIVATE -static LINKER:--gc-sections)
+    target_link_options(${name} PRIVATE -static LINKER:--gc-sections ${CONSOLE_WINDOWS_IMAGE_OPTIONS})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/man/${name}.1)
+      console_windows_resources(${name})
+    endif()
   elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     target_compile_options(${name} PRIVATE -fPIE)
     target_link_options(${name} PRIVATE -pie LINKER:--gc-sections)

@@ -45,15 +45,18 @@ foreach(name ${console_program_targets})
   if(NOT type STREQUAL "EXECUTABLE")
     continue()
   endif()
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  list(APPEND console_installed_programs ${name})
   if(WIN32)
+    # stripped, their debugging information apart (package_windows.cmake);
     # no manual pages on Windows: the README goes with the programs
-  elseif(EXISTS ${PROJECT_SOURCE_DIR}/man/${name}.1)
+    continue()
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/man/${name}.1)
     console_install_manual_page(${name}.1 programs)
   else()
     message(AUTHOR_WARNING "program ${name} has no manual page man/${name}.1")
   endif()
-  list(APPEND console_installed_programs ${name})
 endforeach()
 
 # --- the library ----------------------------------------------------------

@@ -10,6 +10,10 @@ set(mingw_prefix x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
+# MinGW's binutils: objcopy splits a program's debugging information off for
+# the .zip (package_windows.cmake); the tests read the programs with the others.
+set(CONSOLE_BINUTILS_PREFIX ${mingw_prefix}-)
+set(CONSOLE_OBJCOPY ${CONSOLE_BINUTILS_PREFIX}objcopy)
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
