@@ -61,6 +61,19 @@ class Builds(FreshTree):
         self.assertEqual(sorted(p.name for p in (build / "bin").iterdir()), ["primediv"])
         self.assertIn("CONSOLE_TESTS:BOOL=OFF", (build / "CMakeCache.txt").read_text())
 
+    def test_each_first_build_says_so_in_one_short_line(self):
+        # The library's first build with primecheck, then divisors, whose
+        # 32-bit variant is new, then zigzag, whose library is built already.
+        for name, stdin in (("primecheck", b"97\r\n"), ("divisors", b"12\r\n0\r\n"), ("zigzag", b"\r\n")):
+            with self.subTest(program=name):
+                done = run(self.tree, name, stdin=stdin)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn(name, lines[0])
+                self.assertTrue(lines[0].startswith("./run: "), lines[0])
+                self.assertLessEqual(len(lines[0]), 80, lines[0])
+
     def test_later_calls_are_silent_and_pick_up_every_edit(self):
         first = run(self.tree, "primecheck", stdin=b"97\r\n")
         self.assertEqual((first.stdout, first.returncode), (b"Prostoe!", 0), first.stderr)
