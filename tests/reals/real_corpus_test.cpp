@@ -106,7 +106,9 @@ std::uint64_t ulps(double a, double b) {
 TEST(RealCorpus, AcceptedValuesWithinOneUlpOfTheCorrectlyRoundedDouble) {
   if (corpus.empty() || !std::filesystem::is_directory(corpus / "data")) {
     GTEST_SKIP() << "no float-parsing corpus at \"" << corpus.string()
-                 << "\" (give its folder as the first argument)";
+                 << "\": it is the folder parse-number-fxx/ of the shared test data, which lies"
+                    " in ../shared/data/ beside the source tree (configure with"
+                    " -DCONSOLE_SHARED_DATA=DIR to name another place)";
   }
   const double largest = std::ldexp(1.0, 127) - std::ldexp(1.0, 87);
   const double smallest = std::ldexp(1.0, -128);
