@@ -10,6 +10,14 @@ that the one line copied for a purpose is enough for it.
 
 prints every package missing from or extra in each README line, and every
 file of .ci/packages.d/ without its tag, and exits 1 if there is any.
+
+It also reads every command of the README: each command of its `sh` blocks
+(after a "$ " prompt where the block shows one, else every line that is no
+comment) and each inline `code` that starts with a command it knows. Every
+command must come with Debian's essential packages or from a package that an
+apt-get line names, or that the text names as "apt-get install PACKAGE"; a
+command of a block that it does not know is a problem too, so that a new
+command gets its package said.
 """
 
 import argparse
@@ -21,6 +29,20 @@ from pathlib import Path
 TAGS = ("run", "test", "ci")
 TAG_LINE = re.compile(r"^# README line: (\S+)\s*$")
 APT_LINE = re.compile(r"^(?:sudo )?apt-get install\b(.*)$")
+
+# Where each command of the README comes from: a Debian package, or None for
+# what every Debian system has (its essential packages, the shell's builtins).
+COMMANDS = {
+    "apt-get": None, "cat": None, "cd": None, "dpkg": None, "echo": None, "printf": None,
+    "sed": None, "tr": None, "true": None, "trap": None, "taskset": None, "setarch": None,
+    "cmake": "cmake", "cpack": "cmake", "ctest": "cmake",
+    "addr2line": "binutils", "python3": "python3", "man": "man-db", "pkg-config": "pkgconf",
+    "valgrind": "valgrind", "lintian": "lintian",
+    "wine": "wine", "x86_64-w64-mingw32-addr2line": "binutils-mingw-w64-x86-64",
+    "x86_64-w64-mingw32-objdump": "binutils-mingw-w64-x86-64",
+}
+# Words before a command that are not the command.
+PREFIXES = {"sudo", "exec", "env", "time"}
 
 
 def words(text):
@@ -65,6 +87,70 @@ def read_readme(path):
     return found, problems
 
 
+def first_words(line):
+    """The command of each part of a shell line: after |, &&, ||, ;, $( and (,
+    past assignments and prefixes such as sudo."""
+    found = []
+    line = re.sub(r"'[^']*'", "''", line)  # what single quotes hold is no command
+    for part in re.split(r"\|\||&&|[|;()]|\$\(", line):
+        words = part.split()
+        while words and (words[0] in PREFIXES or re.match(r"^[A-Za-z_][A-Za-z0-9_]*=", words[0])):
+            words.pop(0)
+        if words and not words[0].startswith(("#", "-", "'", '"', "0x", "$", "<", ">")):
+            found.append(words[0])
+    return found
+
+
+def read_commands(path):
+    """[(line number, command, in a block)] of the README, and the packages
+    that its text names as "apt-get install PACKAGE"."""
+    lines = Path(path).read_text().splitlines()
+    commands, named = [], set()
+    block = None  # the lines of the sh block being read
+    for number, line in enumerate(lines, 1):
+        if block is None:
+            if line.strip() == "```sh":
+                block = []
+                continue
+            for package in re.findall(r"`(?:sudo )?apt-get install ([a-z0-9][a-z0-9.+-]*)`", line):
+                named.add(package)
+            for code in re.findall(r"`([^`]+)`", line):
+                for word in first_words(code):
+                    if word in COMMANDS:
+                        commands.append((number, word, False))
+            continue
+        if line.strip() != "```":
+            block.append((number, line))
+            continue
+        prompted = [(n, l[2:]) for n, l in block if l.startswith("$ ")]
+        for n, l in prompted or [(n, l) for n, l in block if not l.lstrip().startswith("#")]:
+            for word in first_words(l):
+                # the project's own programs and scripts are no package's
+                if "/" not in word:
+                    commands.append((n, word, True))
+        block = None
+    return commands, named
+
+
+def check_commands(readme, lines, named):
+    problems = []
+    offered = set(named)
+    for _, packages in lines.values():
+        offered.update(packages)
+    commands, _ = read_commands(readme)
+    for number, command, in_block in commands:
+        if command not in COMMANDS:
+            if in_block:
+                problems.append(f"{readme}:{number}: the command {command}: which package gives it is not known"
+                                f" (add it to COMMANDS in {Path(__file__).name})")
+            continue
+        package = COMMANDS[command]
+        if package is not None and package not in offered:
+            problems.append(f"{readme}:{number}: the command {command} needs {package}, which no apt-get line"
+                            f" and no \"apt-get install {package}\" of the text names")
+    return problems
+
+
 def check(readme, folder):
     lists, problems = read_lists(folder)
     lines, readme_problems = read_readme(readme)
@@ -83,7 +169,8 @@ def check(readme, folder):
             problems.append(f"{where}: missing {package}, listed in {', '.join(expected[package])}")
         for package in sorted(set(named) - set(expected)):
             problems.append(f"{where}: extra {package}, in no file of {folder} tagged {' or '.join(TAGS[:i + 1])}")
-    return problems
+    _, named = read_commands(readme)
+    return problems + check_commands(readme, lines, named)
 
 
 def main():
@@ -96,7 +183,8 @@ def main():
         print(problem)
     if problems:
         return 1
-    print(f"package lines: every apt-get line of {args.readme} names what {args.packages} lists")
+    print(f"package lines: every apt-get line of {args.readme} names what {args.packages} lists,"
+          f" and every command of it comes from a package it names")
     return 0
 
 

@@ -1,5 +1,6 @@
 """check_package_lines.py names each package missing from or extra in each
-README line, and each file of .ci/packages.d/ that names no line."""
+README line, each file of .ci/packages.d/ that names no line, and each command
+of the README that no named package gives."""
 
 import sys
 import tempfile
@@ -27,6 +28,17 @@ sudo apt-get install cmake g++ libgtest-dev python3 clang-format
 ```
 """
 
+# Commands: in a block with prompts only the prompted lines count; quoted
+# text, options and the project's own paths are no commands.
+COMMANDS = """
+```sh
+$ printf 'x\\r\\n' | build/bin/primediv | tr -d '\\r' | sed -n 's/\\(a\\)/\\1/p'
+Runtime error 106 at 0000:AB68.
+$ addr2line -e build/bin/primediv 0x$(printf '%x' 5)
+```
+Read it with `man 1 primediv`.
+"""
+
 # (what is changed, the README and lists it makes, the problems expected)
 CASES = [
     ("nothing", README, LISTS, []),
@@ -43,6 +55,17 @@ CASES = [
     ("a line without its tag", README.replace("# ci: all that .ci/run installs\n", ""), LISTS,
      ["README.md:9: an apt-get line without \"# TAG:\" (run, test, ci) above it",
       'README.md: no apt-get line under "# ci: ..." (it would name: clang-format cmake g++ libgtest-dev python3)']),
+    ("commands whose packages are not named", README + COMMANDS, LISTS,
+     ["README.md:16: the command addr2line needs binutils, which no apt-get line and no"
+      ' "apt-get install binutils" of the text names',
+      'README.md:18: the command man needs man-db, which no apt-get line and no "apt-get install man-db"'
+      " of the text names"]),
+    ("their packages named by a line and by the text",
+     README.replace("clang-format\n`", "clang-format binutils\n`") + COMMANDS + "(`apt-get install man-db`)\n",
+     {**LISTS, "lint": LISTS["lint"] + "binutils\n"}, []),
+    ("a command the check does not know", README + "```sh\nfrobnicate --all | cmake -P x\n```\n", LISTS,
+     ["README.md:13: the command frobnicate: which package gives it is not known"
+      " (add it to COMMANDS in check_package_lines.py)"]),
 ]
 
 
