@@ -81,15 +81,19 @@ install(FILES
   ${PROJECT_BINARY_DIR}/package/console-config-version.cmake
   DESTINATION ${console_package_dir} COMPONENT library)
 
-# One pkg-config file per variant. It finds the prefix from its own place, so
-# an installed tree may be moved or unpacked anywhere.
+# One pkg-config file per variant, written as it is installed, with the
+# prefix it goes to: pkg-config then gives plain paths (-I/usr/include, which
+# it leaves out as a folder the compiler searches anyway). A tree moved after
+# it was installed is named to pkg-config with --define-variable=prefix=DIR.
 set(console_pc_dir ${CONSOLE_INSTALL_LIBDIR}/pkgconfig)
-file(RELATIVE_PATH console_pc_to_prefix /${console_pc_dir} /)
-string(REGEX REPLACE "/$" "" console_pc_to_prefix "${console_pc_to_prefix}")
+set(console_pc_prefix "@CMAKE_INSTALL_PREFIX@")  # left for the install to fill in
 foreach(bits 16 32)
   set(CONSOLE_VARIANT ${bits})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/console.pc.in ${PROJECT_BINARY_DIR}/package/console${bits}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/package/console${bits}.pc DESTINATION ${console_pc_dir} COMPONENT library)
+  set(staged ${PROJECT_BINARY_DIR}/package/console${bits}.pc.in)
+  set(installed ${PROJECT_BINARY_DIR}/package/installed/console${bits}.pc)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/console.pc.in ${staged} @ONLY)
+  install(CODE "configure_file(\"${staged}\" \"${installed}\" @ONLY)" COMPONENT library)
+  install(FILES ${installed} DESTINATION ${console_pc_dir} COMPONENT library)
 endforeach()
 
 # The guide and its example program, under the package's name.

@@ -127,6 +127,14 @@ class InstalledTree(InstalledPrefix):
             with self.subTest(path=path):
                 self.assertTrue((self.prefix / path).is_file())
 
+    def test_pkg_config_gives_the_prefix_plainly(self):
+        env = dict(os.environ, PKG_CONFIG_PATH=str(self.prefix / ARGS.libdir / "pkgconfig"))
+        for bits in ("16", "32"):
+            with self.subTest(variant=bits):
+                flags = sh(ARGS.pkg_config, "--cflags", "--libs", f"console{bits}", env=env).split()
+                self.assertEqual(flags, [f"-I{self.prefix}/include", f"-L{self.prefix}/{ARGS.libdir}",
+                                         f"-lconsole{bits}"])
+
     def test_variants_differ_only_in_their_own_objects(self):
         # Each archive carries the whole core: a program links one of them alone.
         for bits, own in (("16", "variant16.cpp.o"), ("32", "variant32.cpp.o")):
@@ -146,9 +154,11 @@ class CMakePackage(InstalledPrefix, DialogueChecks):
         cls.out = Path(cls.scratch.name) / "build-greeting"
         sh(ARGS.cmake, "-S", cls.prefix / DOC_DIR / "examples", "-B", cls.out, "-G", ARGS.generator,
            f"-DCMAKE_CXX_COMPILER={ARGS.cxx}", f"-DCMAKE_CXX_FLAGS={ARGS.cxx_flags}",
-           "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
            f"-DCMAKE_PREFIX_PATH={cls.prefix}", "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF")
         sh(ARGS.cmake, "--build", cls.out)
+
+    def test_without_a_build_type_it_is_optimised_with_debugging_information(self):
+        self.assertIn("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo", (self.out / "CMakeCache.txt").read_text())
 
     def test_package_found_in_the_prefix(self):
         cache = (self.out / "CMakeCache.txt").read_text()
@@ -191,14 +201,15 @@ class PkgConfig(InstalledPrefix, DialogueChecks):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        # The pkg-config files find the prefix from their own place: move it.
+        # A tree moved after it was installed: pkg-config is given its place.
         moved = Path(cls.scratch.name) / "moved"
         cls.prefix.rename(moved)
         cls.prefix = moved
         cls.env = dict(os.environ, PKG_CONFIG_PATH=str(moved / ARGS.libdir / "pkgconfig"))
+        cls.moved = f"--define-variable=prefix={moved}"
         cls.programs = {}
         for bits in ("16", "32"):
-            flags = sh(ARGS.pkg_config, "--cflags", "--libs", f"console{bits}", env=cls.env).split()
+            flags = sh(ARGS.pkg_config, cls.moved, "--cflags", "--libs", f"console{bits}", env=cls.env).split()
             program = Path(cls.scratch.name) / f"greeting{bits}"
             sh(ARGS.cxx, *ARGS.cxx_flags.split(), "-std=c++20", "-g", "-O2",
                Path(ARGS.source) / "examples/greeting.cpp", "-o", program, *flags)
@@ -207,7 +218,8 @@ class PkgConfig(InstalledPrefix, DialogueChecks):
     def test_paths_point_into_the_moved_prefix(self):
         for variable in ("includedir", "libdir"):
             with self.subTest(variable=variable):
-                path = sh(ARGS.pkg_config, f"--variable={variable}", "console16", env=self.env).strip()
+                path = sh(ARGS.pkg_config, self.moved, f"--variable={variable}", "console16",
+                          env=self.env).strip()
                 self.assertTrue(Path(path).resolve().is_relative_to(self.prefix.resolve()), path)
 
     def test_version(self):
