@@ -82,17 +82,23 @@ install(FILES
   DESTINATION ${console_package_dir} COMPONENT library)
 
 # One pkg-config file per variant, written as it is installed, with the
-# prefix it goes to: pkg-config then gives plain paths (-I/usr/include, which
-# it leaves out as a folder the compiler searches anyway). A tree moved after
-# it was installed is named to pkg-config with --define-variable=prefix=DIR.
+# prefix it goes to (install_pc.cmake): pkg-config then gives plain paths
+# (-I/usr/include, which it leaves out as a folder the compiler searches
+# anyway). A tree moved after it was installed is named to pkg-config with
+# --define-variable=prefix=DIR; the .tar.gz finds its prefix by itself.
 set(console_pc_dir ${CONSOLE_INSTALL_LIBDIR}/pkgconfig)
-set(console_pc_prefix "@CMAKE_INSTALL_PREFIX@")  # left for the install to fill in
+file(RELATIVE_PATH console_pc_to_prefix /${console_pc_dir} /)
+string(REGEX REPLACE "/$" "" console_pc_to_prefix "${console_pc_to_prefix}")
+set(console_pc_prefix "@console_pc_prefix@")  # left for install_pc.cmake
 foreach(bits 16 32)
   set(CONSOLE_VARIANT ${bits})
   set(staged ${PROJECT_BINARY_DIR}/package/console${bits}.pc.in)
   set(installed ${PROJECT_BINARY_DIR}/package/installed/console${bits}.pc)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/console.pc.in ${staged} @ONLY)
-  install(CODE "configure_file(\"${staged}\" \"${installed}\" @ONLY)" COMPONENT library)
+  install(CODE "set(console_pc_staged \"${staged}\")
+set(console_pc_installed \"${installed}\")
+set(console_pc_to_prefix \"${console_pc_to_prefix}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/install_pc.cmake\")" COMPONENT library)
   install(FILES ${installed} DESTINATION ${console_pc_dir} COMPONENT library)
 endforeach()
 
