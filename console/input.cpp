@@ -179,16 +179,13 @@ std::int32_t console::read_integer() {
   return r.value;
 }
 
-namespace console::detail {
-namespace {
-
-// read_real's general way: any number of blanks, a token that the block's end
-// cuts, any real of the variant's syntax.
-[[gnu::noinline]] double read_real_generally() {
+double console::read_real() {
+  using namespace detail;
   std::span<const std::uint8_t> token;
-  if (!take_token(real_token_limit, token)) {
+  if (!may_go_on() || !take_token(real_token_limit, token)) {
     return 0;
   }
+  // Most typed reals are plain, and both syntaxes read them alike.
   const std::uint8_t* const end = token.data() + token.size();
   if (const real_digits::plain_real plain = real_digits::scan_plain(token.data(), end);
       plain.found && plain.stop == end) {
@@ -200,33 +197,6 @@ namespace {
     return 0;
   }
   return r.value;
-}
-
-}  // namespace
-}  // namespace console::detail
-
-double console::read_real() {
-  using namespace detail;
-  if (!may_go_on()) {
-    return 0;
-  }
-  // The common way, in front of the general one: a plain real after one blank
-  // or none, ended by a blank in the buffer.
-  input_state& in = run.in;
-  const std::uint8_t* const bytes = in.block.data();
-  const std::uint8_t* const end = bytes + in.length;
-  const std::uint8_t* first = bytes + in.position;
-  if (first < end && *first == blank) {
-    ++first;
-  }
-  const real_digits::plain_real plain = real_digits::scan_plain(first, end);
-  if (plain.found && plain.stop < end && *plain.stop <= blank) [[likely]] {
-    in.position = static_cast<std::size_t>(plain.stop - bytes);
-    in.after_cr = false;
-    in.lone_lf_cr = false;
-    return plain.value;
-  }
-  return read_real_generally();
 }
 
 console::short_string console::read_text(std::int32_t maximum) {
