@@ -51,8 +51,7 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
     t = host::write(host::channel::output, out.buffer.data() + done, out.count - done);
   }
   if (done < out.count) {
-    std::memmove(out.buffer.data(), out.buffer.data() + done,
-                 out.count - done);
+    std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
   }
   out.count -= done;
   return r;
