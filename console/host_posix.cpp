@@ -49,10 +49,11 @@ struct stream_access {
   long pause_ms = 0;  // the last pause after a wait that failed
 };
 
-// A look costs a call in each request, a description of our own one open of
-// /proc (dear the first time): a pipe that has carried this many requests
-// moves to one of its own.
-constexpr std::uint32_t requests_before_own_description = 64;
+// A look costs a call in each request, about as dear as the request itself;
+// a description of our own costs one open of /proc, once. A pipe that has
+// carried this many requests moves to one of its own, so that a run whose
+// input is one block (a typed line, every worked example) never opens it.
+constexpr std::uint32_t requests_before_own_description = 2;
 
 // The longest pause after a failed wait.
 constexpr long longest_pause_ms = 100;
