@@ -32,10 +32,13 @@ struct transfer {
 // Makes the streams ready; installs the keyboard-interruption handler when
 // asked. A write beyond the system's file size limit is refused (as a full
 // device), never the end of the process. While the interruption is caught,
-// each one that arrives also raises `attention` (stores 1 into it, from the
-// handler): the library's one look at it tells every operation
-// whether it needs to look closer. The host never lowers it.
-void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention);
+// the host calls raise_attention() for each one that arrives.
+void open(bool catch_interrupt);
+
+// Defined by the library, called by the host: a keyboard interruption has
+// arrived, so every operation must look closer. Safe to call from a signal
+// handler.
+void raise_attention();
 
 // Whether the channel is a terminal. Other character devices count as files.
 bool is_console(channel c);

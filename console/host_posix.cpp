@@ -25,10 +25,6 @@ namespace {
 // the same press.
 volatile std::sig_atomic_t interrupt_flag = 0;
 bool catching = false;
-// The library's word that the handler raises as well; set before the handler
-// is installed.
-std::atomic<std::uint32_t>* attention_word = nullptr;
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "raised from a signal handler");
 
 // The handler writes a byte here so that a wait in poll wakes up, whether the
 // interruption came before the wait began or during it: no window in which it
@@ -73,7 +69,7 @@ std::array<stream_access, 3> streams{};
 extern "C" void on_interrupt(int /*signal*/) {
   const int saved = errno;
   interrupt_flag = 1;
-  attention_word->store(1, std::memory_order_relaxed);
+  raise_attention();
   if (wake_write >= 0) {
     const char byte = 0;
     static_cast<void>(::write(wake_write, &byte, 1));
@@ -292,10 +288,9 @@ std::uint16_t error_number(int e) {
   return device_failure;
 }
 
-void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention) {
+void open(bool catch_interrupt) {
   interrupt_flag = 0;
   catching = false;
-  attention_word = &attention;
   streams = {};
   // Beyond the file size limit a write is refused with EFBIG, a full device,
   // instead of the signal ending the process and losing the report.

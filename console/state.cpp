@@ -16,7 +16,7 @@ void start() {
   run = run_state{};
   input_state::block[0] = after_input;  // no input yet
   attention.store(lowered_attention(), std::memory_order_relaxed);
-  host::open(active_policy.catch_interrupt, attention);
+  host::open(active_policy.catch_interrupt);
   run.out.console = host::is_console(host::channel::output);
   if (run.out.console) {
     // Every output statement is written out at its end.
@@ -55,5 +55,9 @@ std::uintptr_t place_of(const void* return_address) {
 }
 
 }  // namespace console::detail
+
+void console::host::raise_attention() {
+  detail::attention.store(detail::raised, std::memory_order_relaxed);
+}
 
 std::uint32_t console::pending_error() { return detail::run.pending; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/core.hpp"
 #include "console/host.hpp"
 #include "console/host_posix.hpp"
 
@@ -30,8 +31,9 @@ TEST(ErrorNumbers, SystemErrorsMapToRunTimeErrors) {
 // The handler that open installs marks the interruption for the requests and
 // raises the library's word, so that the next operation looks at it.
 TEST(Interruption, ArrivalRaisesTheWordAndIsPendingUntilAcknowledged) {
-  std::atomic<std::uint32_t> attention{0};
-  console::host::open(true, attention);
+  auto& attention = console::detail::attention;
+  attention.store(0);
+  console::host::open(true);
   ASSERT_FALSE(console::host::interrupt_requested());
   ASSERT_EQ(std::raise(SIGINT), 0);
   EXPECT_NE(attention.load(), 0U);
@@ -39,7 +41,7 @@ TEST(Interruption, ArrivalRaisesTheWordAndIsPendingUntilAcknowledged) {
   console::host::acknowledge_interrupt();
   EXPECT_FALSE(console::host::interrupt_requested());
   EXPECT_NE(attention.load(), 0U) << "the host never lowers the word";
-  console::host::open(false, attention);  // the system's handling again for the rest
+  console::host::open(false);  // the system's handling again for the rest
   std::signal(SIGINT, SIG_DFL);
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/core.hpp"
 #include "console/host.hpp"
 #include "console/host_windows.hpp"
 
@@ -201,12 +202,15 @@ TEST(Streams, InputIsReadyWithDataOrTheEndAndNotOnAnEmptyPipe) {
 // arrives while the main thread waits in a request.
 class Interruption : public ::testing::Test {
 protected:
-  void SetUp() override { host::open(true, attention_); }
+  void SetUp() override {
+    attention_.store(0);
+    host::open(true);
+  }
   void TearDown() override {
     if (arriving_.joinable()) {
       arriving_.join();
     }
-    host::open(true, attention_);
+    host::open(true);
   }
   void interrupt_in(DWORD milliseconds, unsigned long event = CTRL_C_EVENT) {
     if (arriving_.joinable()) {
@@ -217,7 +221,7 @@ protected:
       handled_ = host::deliver_control_event(event);
     });
   }
-  std::atomic<std::uint32_t> attention_{0};  // the library's word
+  std::atomic<std::uint32_t>& attention_ = console::detail::attention;  // the library's word
   std::thread arriving_;
   bool handled_ = false;
 };
