@@ -40,8 +40,8 @@ const stream_kind& kind_of(channel c) {
       // A terminal is a character device that cannot seek, as isatty asks;
       // other character devices (/dev/null) count as files.
       constexpr __wasi_rights_t seeking = __WASI_RIGHTS_FD_SEEK | __WASI_RIGHTS_FD_TELL;
-      k.terminal = s.fs_filetype == __WASI_FILETYPE_CHARACTER_DEVICE &&
-                   (s.fs_rights_base & seeking) == 0;
+      k.terminal =
+          s.fs_filetype == __WASI_FILETYPE_CHARACTER_DEVICE && (s.fs_rights_base & seeking) == 0;
       k.can_wait = k.terminal || s.fs_filetype == __WASI_FILETYPE_SOCKET_STREAM ||
                    s.fs_filetype == __WASI_FILETYPE_UNKNOWN;  // a pipe is "unknown" to WASI
     }
@@ -137,6 +137,8 @@ void open(bool catch_interrupt) {
 
 bool is_console(channel c) { return kind_of(c).terminal; }
 
+// (The system writes through `into`, by the vector it is handed in.)
+// NOLINTNEXTLINE(readability-non-const-parameter)
 transfer read(std::uint8_t* into, std::size_t capacity) {
   for (;;) {
     if (interruption_pending) {

@@ -36,7 +36,12 @@ const terminal = new Terminal({
 terminal.open(element("terminal"));
 
 let current = null;  // the console of the run in progress
-terminal.onData((data) => current?.type(data));
+terminal.onData((data) => {
+  if (data.includes("\r")) {
+    state.enterAt = performance.now();
+  }
+  current?.type(data);
+});
 
 const modules = new Map();
 function compiled(name) {
@@ -102,6 +107,10 @@ async function run(name) {
     write(d) {
       if (typeof d !== "string") {
         state.output.push(...d);
+        // When the program's bytes are on the screen: the frame after the
+        // terminal has taken them (web/bench.mjs reads it).
+        terminal.write(d, () => requestAnimationFrame(() => { state.shownAt = performance.now(); }));
+        return;
       }
       terminal.write(d);
     },
@@ -138,7 +147,7 @@ function showPrograms() {
   });
 }
 
-const state = { name: null, exit: null, running: false, mode, output: [] };
+const state = { name: null, exit: null, running: false, mode, output: [], shownAt: null, enterAt: null };
 window.consolePage = {
   state,
   terminal,
