@@ -24,16 +24,35 @@ function chooseMode() {
 }
 
 const mode = chooseMode();
+const font = { family: "ui-monospace, 'DejaVu Sans Mono', monospace", size: 16 };
 const terminal = new Terminal({
   cols: 80,
   rows: 24,
   convertEol: false,
   cursorBlink: true,
-  fontSize: 16,
+  fontFamily: font.family,
+  fontSize: font.size,
   scrollback: 2000,
-  screenReaderMode: false,
 });
 terminal.open(element("terminal"));
+
+// As many columns as the page's width holds (at most 80, at least 20), so
+// that at a large zoom lines wrap as at a narrow terminal instead of running
+// off the side.
+function fitColumns() {
+  const probe = Object.assign(document.createElement("span"), { textContent: "M".repeat(40) });
+  probe.style.cssText = `position:absolute;visibility:hidden;font:${font.size}px ${font.family}`;
+  document.body.append(probe);
+  const cell = probe.getBoundingClientRect().width / 40;
+  probe.remove();
+  const room = element("terminal").clientWidth - 8;
+  const cols = Math.max(20, Math.min(80, Math.floor(room / cell)));
+  if (cols !== terminal.cols) {
+    terminal.resize(cols, terminal.rows);
+  }
+}
+fitColumns();
+window.addEventListener("resize", fitColumns);
 
 let current = null;  // the console of the run in progress
 terminal.onData((data) => {

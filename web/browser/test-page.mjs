@@ -292,6 +292,87 @@ try {
       console.log(`FAILED ${c.title}\n  ${problems.join("\n  ")}`);
     }
   }
+  const check = async (title, body) => {
+    try {
+      await body();
+      passed++;
+      console.log(`ok ${title}`);
+    } catch (e) {
+      failures.push(title);
+      console.log(`FAILED ${title}\n  ${e.message}`);
+    }
+  };
+  const expectEqual = (what, expected, found) => {
+    if (JSON.stringify(expected) !== JSON.stringify(found)) {
+      throw new Error(`${what}\n  expected ${JSON.stringify(expected)}\n  found    ${JSON.stringify(found)}`);
+    }
+  };
+  const waiting = () => poll(page, () => window.consolePage.waiting(), (w) => w === true);
+  const ended = () => poll(page, () => window.consolePage.state.exit, (e) => e !== null);
+
+  await check("keyboard only: pick with the arrows, Run with Enter, then Run again", async () => {
+    await page.goto(`${url}?mode=${options.mode}`);
+    await page.keyboard.press("Tab");
+    for (let k = 0; k < 3; k++) {
+      await page.keyboard.press("ArrowDown");
+    }
+    await page.keyboard.press("Tab");
+    expectEqual("the focus", "run", await page.evaluate(() => document.activeElement.id));
+    await page.keyboard.press("Enter");
+    await waiting();
+    await page.keyboard.type("97");
+    await page.keyboard.press("Enter");
+    expectEqual("the exit code", 0, await ended());
+    expectEqual("the focus after the run", "again", await page.evaluate(() => document.activeElement.id));
+    await page.keyboard.press("Enter");
+    await waiting();
+    await page.keyboard.type("91");
+    await page.keyboard.press("Enter");
+    expectEqual("the exit code of the second run", 0, await ended());
+    expectEqual("the second run's screen", "91\nNe Prostoe!", await page.evaluate(() => window.consolePage.screen()));
+  });
+
+  await check("at 200 % zoom the page fits its width and the terminal's lines wrap within it", async () => {
+    const zoomed = await browser.newPage({ viewport: { width: 450, height: 800 }, deviceScaleFactor: 2 });
+    zoomed.on("console", (m) => m.type() === "error" && errors.push(`error: ${m.text()}`));
+    zoomed.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
+    await zoomed.goto(`${url}?mode=${options.mode}#zigzag`);
+    await poll(zoomed, () => window.consolePage.waiting(), (w) => w === true);
+    await zoomed.keyboard.press("Enter");
+    await poll(zoomed, () => window.consolePage.state.exit, (e) => e === 0);
+    const fit = await zoomed.evaluate(() => ({
+      overflow: document.documentElement.scrollWidth > window.innerWidth,
+      cols: window.consolePage.terminal.cols,
+      screen: window.consolePage.screen(),
+    }));
+    if (options.screenshots) {
+      await zoomed.screenshot({ path: join(options.screenshots, "zoom-200.png"), fullPage: true });
+    }
+    await zoomed.close();
+    expectEqual("the page wider than the window", false, fit.overflow);
+    if (!(fit.cols < 80 && fit.cols >= 36)) {
+      throw new Error(`the terminal has ${fit.cols} columns at 200 %`);
+    }
+    expectEqual("zigzag's square", ["", ...zigzag].join("\n"), fit.screen);
+  });
+
+  await check("a browser with neither JSPI nor SharedArrayBuffer is told which browsers work", async () => {
+    const bare = await browser.newPage();
+    await bare.addInitScript(() => {
+      delete WebAssembly.Suspending;
+      delete globalThis.SharedArrayBuffer;
+    });
+    await bare.goto(url);
+    const seen = await bare.evaluate(() => ({
+      note: document.getElementById("unsupported").hidden ? "" : document.getElementById("unsupported").textContent,
+      run: document.getElementById("run").disabled,
+    }));
+    await bare.close();
+    if (!/Chrome or Edge 137 or later/.test(seen.note) || !/Firefox, Safari/.test(seen.note) || !seen.run) {
+      throw new Error(`the page shows ${JSON.stringify(seen)}`);
+    }
+  });
+
   if (errors.length > 0) {
     failures.push("no console errors");
     console.log(`FAILED the page's console had:\n  ${errors.join("\n  ")}`);
