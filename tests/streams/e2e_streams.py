@@ -119,9 +119,10 @@ def start(name, stdin, stdout, stderr=subprocess.DEVNULL, non_blocking=(), preex
 
 # The system calls a waiting process can sit in, by machine: a read or a
 # write that sleeps could have missed an interruption that landed just
-# before it; a poll that the interruption wakes cannot.
-SLEEPING_REQUESTS = {"x86_64": {0: "read", 1: "write", 7: "poll", 271: "poll"},
-                     "aarch64": {63: "read", 64: "write", 73: "poll"}}
+# before it; a wait that the interruption ends (poll, ppoll, pselect6; named
+# "poll" here) cannot.
+SLEEPING_REQUESTS = {"x86_64": {0: "read", 1: "write", 7: "poll", 270: "poll", 271: "poll"},
+                     "aarch64": {63: "read", 64: "write", 72: "poll", 73: "poll"}}
 
 
 def blocked_in(p, seconds=5):
