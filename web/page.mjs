@@ -170,6 +170,8 @@ const state = { name: null, exit: null, running: false, mode, output: [], shownA
 window.consolePage = {
   state,
   terminal,
+  // Resolves once the terminal has taken everything written to it so far.
+  settled: () => new Promise((resolve) => terminal.write("", resolve)),
   // Whether the program waits for input.
   waiting: () => current?.waiting === true,
   // The terminal's lines as text (blanks the program wrote included).

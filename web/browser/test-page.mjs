@@ -226,8 +226,10 @@ async function runCase(page, c, screenshot) {
     throw new Error(`${c.name} did not end; the screen: ${JSON.stringify(seen)}`);
   }
   const output = await page.evaluate(() => String.fromCharCode(...window.consolePage.state.output));
-  await new Promise((r) => setTimeout(r, 50));  // the terminal shows what was written
-  const screen = await page.evaluate(() => window.consolePage.screen());
+  const screen = await page.evaluate(async () => {
+    await window.consolePage.settled();
+    return window.consolePage.screen();
+  });
   const status = await page.textContent("#status");
   const problems = [];
   const expectedOutput = Buffer.from(c.output, "utf8").toString("latin1");
@@ -329,7 +331,11 @@ try {
     await page.keyboard.type("91");
     await page.keyboard.press("Enter");
     expectEqual("the exit code of the second run", 0, await ended());
-    expectEqual("the second run's screen", "91\nNe Prostoe!", await page.evaluate(() => window.consolePage.screen()));
+    const screen = await page.evaluate(async () => {
+      await window.consolePage.settled();
+      return window.consolePage.screen();
+    });
+    expectEqual("the second run's screen", "91\nNe Prostoe!", screen);
   });
 
   await check("at 200 % zoom the page fits its width and the terminal's lines wrap within it", async () => {
@@ -340,11 +346,14 @@ try {
     await poll(zoomed, () => window.consolePage.waiting(), (w) => w === true);
     await zoomed.keyboard.press("Enter");
     await poll(zoomed, () => window.consolePage.state.exit, (e) => e === 0);
-    const fit = await zoomed.evaluate(() => ({
-      overflow: document.documentElement.scrollWidth > window.innerWidth,
-      cols: window.consolePage.terminal.cols,
-      screen: window.consolePage.screen(),
-    }));
+    const fit = await zoomed.evaluate(async () => {
+      await window.consolePage.settled();
+      return {
+        overflow: document.documentElement.scrollWidth > window.innerWidth,
+        cols: window.consolePage.terminal.cols,
+        screen: window.consolePage.screen(),
+      };
+    });
     if (options.screenshots) {
       await zoomed.screenshot({ path: join(options.screenshots, "zoom-200.png"), fullPage: true });
     }
