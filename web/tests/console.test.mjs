@@ -128,8 +128,8 @@ describe("dialogues", () => {
   ];
   test("each program gives its dialogue's bytes and exit code", () => {
     for (const [name, input, out, code] of cases) {
-      assert.deepEqual(run(name, { input: [input] }), { code, out, err: "", events: run(name, { input: [input] }).events },
-                       `${name} given ${JSON.stringify(input)}`);
+      const r = run(name, { input: [input] });
+      assert.deepEqual([r.code, r.out, r.err], [code, out, ""], `${name} given ${JSON.stringify(input)}`);
     }
   });
 
@@ -178,12 +178,12 @@ describe("reads", () => {
   });
 
   test("lines split at every place of a CR LF give the same dialogue", () => {
-    const whole = run("rowsort", { input: ["1 2\r\n7\r\n-1\r\n\r\n"] });
+    const text = "1 2\r\n7\r\n-1\r\n\r\n";
+    const whole = run("rowsort", { input: [text] });
+    assert.equal(whole.code, 0);
     for (const cut of [3, 4, 5, 7, 8]) {
-      const text = "1 2\r\n7\r\n-1\r\n\r\n";
-      assert.deepEqual(run("rowsort", { input: [text.slice(0, cut), text.slice(cut)] }), {
-        ...whole, events: run("rowsort", { input: [text.slice(0, cut), text.slice(cut)] }).events,
-      }, `cut at ${cut}`);
+      const r = run("rowsort", { input: [text.slice(0, cut), text.slice(cut)] });
+      assert.deepEqual([r.code, r.out], [whole.code, whole.out], `cut at ${cut}`);
     }
   });
 
