@@ -7,6 +7,7 @@ import { Terminal } from "./xterm/xterm.mjs";
 import { TerminalConsole } from "./terminal-console.mjs";
 import { exitMeaning, programs } from "./programs.mjs";
 import { runModule } from "./wasi.mjs";
+import { answering, sharedSize } from "./worker-bridge.mjs";
 
 const element = (id) => document.getElementById(id);
 
@@ -79,41 +80,19 @@ const newWorker = () => new Worker(new URL("./worker.mjs", import.meta.url), { t
 function runInWorker(module, console, args) {
   const worker = spare ?? newWorker();
   spare = newWorker();
-  const shared = new SharedArrayBuffer(8 + (1 << 16));
-  const control = new Int32Array(shared, 0, 2);
-  const data = new Uint8Array(shared, 8);
-  const answer = (result) => {
-    Atomics.store(control, 1, result);
-    Atomics.store(control, 0, 1);
-    Atomics.notify(control, 0);
-  };
+  const shared = new SharedArrayBuffer(sharedSize);
   return new Promise((resolve, reject) => {
-    worker.onmessage = async ({ data: request }) => {
-      if (request.op === "exit") {
+    const handle = answering(console, shared, {
+      ended: (code) => {
         worker.terminate();
-        resolve(request.code);
-        return;
-      }
-      if (request.op === "failed") {
+        resolve(code);
+      },
+      failed: (message) => {
         worker.terminate();
-        reject(new Error(request.message));
-        return;
-      }
-      let r;
-      if (request.op === "read") {
-        r = await console.read(request.capacity);
-        if (r.bytes) {
-          data.set(r.bytes);
-        }
-        answer(r.errno ? -r.errno : r.bytes.length);
-      } else if (request.op === "write") {
-        r = console.write(request.fd, request.bytes);
-        answer(r.errno ? -r.errno : r.count);
-      } else if (request.op === "readable") {
-        r = await console.readable(request.wait);
-        answer(r.errno ? -r.errno : r ? 1 : 0);
-      }
-    };
+        reject(new Error(message));
+      },
+    });
+    worker.onmessage = ({ data }) => handle(data);
     worker.onerror = (e) => reject(new Error(e.message));
     worker.postMessage({ module, args, shared });
   });

@@ -1,18 +1,22 @@
-// A program run in a Worker, for browsers without JSPI: each WASI request is
-// handed to the page's console and the Worker blocks in Atomics.wait on a
-// SharedArrayBuffer until the page has answered (which needs the page to be
-// cross-origin isolated).
+// A program run in a Worker, for browsers without JSPI (and for Node at a
+// terminal, where its main thread must stay free for Ctrl-C): each WASI
+// request is handed to the console of the page (or of Node's main thread)
+// and the Worker blocks in Atomics.wait on a SharedArrayBuffer until it has
+// been answered (which in a browser needs the page to be cross-origin
+// isolated).
 import { runModule } from "./wasi.mjs";
 
 const capacity = 1 << 16;
+// A browser's Worker, or Node's worker thread.
+const port = globalThis.self ?? (await import("node:worker_threads")).parentPort;
 
-self.onmessage = ({ data: { module, args, shared } }) => {
+port.addEventListener("message", ({ data: { module, args, shared } }) => {
   const control = new Int32Array(shared, 0, 2);  // [answered, result]
   const data = new Uint8Array(shared, 8, capacity);
   // One request to the page; its answer: a count, a flag or -errno.
   const ask = (request, transfer = []) => {
     Atomics.store(control, 0, 0);
-    self.postMessage(request, transfer);
+    port.postMessage(request, transfer);
     Atomics.wait(control, 0, 0);
     return Atomics.load(control, 1);
   };
@@ -37,8 +41,8 @@ self.onmessage = ({ data: { module, args, shared } }) => {
   try {
     code = runModule(module, console, args);
   } catch (e) {
-    self.postMessage({ op: "failed", message: String(e) });
+    port.postMessage({ op: "failed", message: String(e) });
     return;
   }
-  self.postMessage({ op: "exit", code });
-};
+  port.postMessage({ op: "exit", code });
+});

@@ -170,7 +170,7 @@ class Terminal(Screen):
                 attrs = termios.tcgetattr(0)
                 attrs[1] &= ~termios.ONLCR
                 termios.tcsetattr(0, termios.TCSANOW, attrs)
-                os.execv(program(name), [program(name)])
+                os.execv(command(name)[0], command(name))
             finally:
                 os._exit(127)
         self.screen = b""
