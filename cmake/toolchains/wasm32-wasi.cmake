@@ -14,7 +14,9 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_C_COMPILER_TARGET ${triple})
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET ${triple})
-set(CMAKE_SYSROOT /usr)
+# No sysroot: Debian's clang finds wasi-libc and the wasm32 libc++ for this
+# target by itself, where --sysroot=/usr would also put the native libc++
+# (libc++-14-dev, which the clang-libcxx build installs) in the include path.
 set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi /usr/include/wasm32-wasi)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
