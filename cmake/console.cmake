@@ -46,6 +46,10 @@ function(console_program name)
   # without -fPIE.
   if(WIN32)
     target_link_options(${name} PRIVATE -static LINKER:--gc-sections)
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    # A module is what a page downloads: unused code dropped, no names kept
+    # (a report's place is read off the source, not the module).
+    target_link_options(${name} PRIVATE LINKER:--gc-sections LINKER:--strip-all)
   elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     target_compile_options(${name} PRIVATE -fPIE)
     target_link_options(${name} PRIVATE -pie LINKER:--gc-sections)

@@ -3,8 +3,9 @@
 Every file of .ci/packages.d/ begins with the line "# README line: TAG" and
 lists packages, with comments after "#". The README has one `apt-get install`
 line per tag, right under a comment line "# TAG: ...". The lines add up: the
-test line also holds the run line's packages, and the ci line everything, so
-that the one line copied for a purpose is enough for it.
+web line (./run --web) and the test line also hold the run line's packages,
+and the ci line everything, so that the one line copied for a purpose is
+enough for it.
 
     check_package_lines.py --readme README.md --packages .ci/packages.d
 
@@ -17,8 +18,9 @@ import re
 import sys
 from pathlib import Path
 
-# Each line holds its own files' packages and those of the lines before it.
-TAGS = ("run", "test", "ci")
+# Each line holds its own files' packages and those of the lines it builds on.
+HOLDS = {"run": ("run",), "web": ("run", "web"), "test": ("run", "test"), "ci": ("run", "web", "test", "ci")}
+TAGS = tuple(HOLDS)
 TAG_LINE = re.compile(r"^# README line: (\S+)\s*$")
 APT_LINE = re.compile(r"^(?:sudo )?apt-get install\b(.*)$")
 
@@ -69,10 +71,11 @@ def check(readme, folder):
     lists, problems = read_lists(folder)
     lines, readme_problems = read_readme(readme)
     problems += readme_problems
-    expected = {}
-    for i, tag in enumerate(TAGS):
-        for package, files in lists[tag].items():
-            expected.setdefault(package, []).extend(files)
+    for tag in TAGS:
+        expected = {}
+        for held in HOLDS[tag]:
+            for package, files in lists[held].items():
+                expected.setdefault(package, []).extend(files)
         if tag not in lines:
             problems.append(f"{readme}: no apt-get line under \"# {tag}: ...\" (it would name:"
                             f" {' '.join(sorted(expected))})")
@@ -82,7 +85,7 @@ def check(readme, folder):
         for package in sorted(set(expected) - set(named)):
             problems.append(f"{where}: missing {package}, listed in {', '.join(expected[package])}")
         for package in sorted(set(named) - set(expected)):
-            problems.append(f"{where}: extra {package}, in no file of {folder} tagged {' or '.join(TAGS[:i + 1])}")
+            problems.append(f"{where}: extra {package}, in no file of {folder} tagged {' or '.join(HOLDS[tag])}")
     return problems
 
 

@@ -13,6 +13,7 @@ LISTS = {
     "run": "# README line: run\ncmake g++  # the build\n",
     "tests": "# README line: test\nlibgtest-dev python3\n",
     "lint": "# README line: ci\n# the checks\nclang-format\n",
+    "web": "# README line: web\nclang nodejs\n",
 }
 README = """
 ```sh
@@ -20,10 +21,12 @@ README = """
 apt-get install --no-install-recommends cmake g++
 # test: what the test command needs
 apt-get install --no-install-recommends cmake g++ libgtest-dev python3
+# web: what ./run --web needs
+apt-get install --no-install-recommends cmake g++ clang nodejs
 ```
 ```sh
 # ci: all that .ci/run installs
-sudo apt-get install cmake g++ libgtest-dev python3 clang-format
+sudo apt-get install cmake g++ libgtest-dev python3 clang-format clang nodejs
 ```
 """
 
@@ -32,17 +35,22 @@ CASES = [
     ("nothing", README, LISTS, []),
     ("a package added to a list", README, {**LISTS, "tests": LISTS["tests"] + "valgrind\n"},
      ["README.md:6 (the test line): missing valgrind, listed in packages.d/tests",
-      "README.md:10 (the ci line): missing valgrind, listed in packages.d/tests"]),
+      "README.md:12 (the ci line): missing valgrind, listed in packages.d/tests"]),
     ("a package only in the README", README.replace("cmake g++\n", "cmake g++ make\n"), LISTS,
      ["README.md:4 (the run line): extra make, in no file of packages.d tagged run"]),
-    ("a ci package in the test line", README.replace("libgtest-dev python3\n`", "libgtest-dev python3 clang-format\n`"),
+    ("a test package in the web line", README.replace("clang nodejs\n`", "clang nodejs python3\n`"), LISTS,
+     ["README.md:8 (the web line): extra python3, in no file of packages.d tagged run or web"]),
+    ("a web package missing from the ci line", README.replace("clang-format clang nodejs", "clang-format clang"), LISTS,
+     ["README.md:12 (the ci line): missing nodejs, listed in packages.d/web"]),
+    ("a ci package in the test line", README.replace("libgtest-dev python3\n#", "libgtest-dev python3 clang-format\n#"),
      LISTS, ["README.md:6 (the test line): extra clang-format, in no file of packages.d tagged run or test"]),
     ("a list without its tag", README, {**LISTS, "windows": "wine64 g++-mingw-w64-x86-64\n"},
-     ['packages.d/windows: the first line is not "# README line: run|test|ci"'
+     ['packages.d/windows: the first line is not "# README line: run|web|test|ci"'
       " (its packages: wine64 g++-mingw-w64-x86-64)"]),
     ("a line without its tag", README.replace("# ci: all that .ci/run installs\n", ""), LISTS,
-     ["README.md:9: an apt-get line without \"# TAG:\" (run, test, ci) above it",
-      'README.md: no apt-get line under "# ci: ..." (it would name: clang-format cmake g++ libgtest-dev python3)']),
+     ["README.md:11: an apt-get line without \"# TAG:\" (run, web, test, ci) above it",
+      'README.md: no apt-get line under "# ci: ..." (it would name: clang clang-format cmake g++ libgtest-dev nodejs'
+      ' python3)']),
 ]
 
 
