@@ -7,10 +7,11 @@
  *   bench_timer ROUNDS SPECFILE
  *
  * Each line of SPECFILE: label, input file, program, arguments..., separated
- * by tabs. */
+ * by tabs. Every child starts with SIGINT and SIGQUIT at their defaults. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -77,9 +78,20 @@ static long long run_once(const struct command *c, int null_fd) {
   posix_spawn_file_actions_adddup2(&actions, null_fd, 1);
   posix_spawn_file_actions_adddup2(&actions, null_fd, 2);
   posix_spawn_file_actions_addclose(&actions, p[0]);
+  /* SIGINT and SIGQUIT at their defaults in the child: a timer started from a
+   * background job has them ignored, and a program that finds SIGINT ignored
+   * takes another way. */
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
   const long long start = now_ns();
-  const int e = posix_spawn(&pid, c->argv[0], &actions, NULL, c->argv, environ);
+  const int e = posix_spawn(&pid, c->argv[0], &actions, &attributes, c->argv, environ);
   if (e != 0) fail("cannot start", c->argv[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -87,6 +99,7 @@ static long long run_once(const struct command *c, int null_fd) {
   }
   const long long end = now_ns();
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(p[0]);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a run did not end with exit code 0", c->label);
   return end - start;

@@ -36,6 +36,18 @@ endfunction()
 # After project(), when the tests are on: everything the test command uses.
 function(console_missing_to_test out)
   set(missing "")
+  # The WebAssembly build runs its programs under Node, the page in Chromium
+  # (playwright-core and the terminal come from npm: web/package-lock.json).
+  if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    find_package(Python3 QUIET COMPONENTS Interpreter)
+    if(NOT Python3_Interpreter_FOUND)
+      list(APPEND missing python3)
+    endif()
+    console_need_program(missing CONSOLE_NODE nodejs node)
+    console_need_program(missing CONSOLE_CHROMIUM chromium chromium)
+    set(${out} ${missing} PARENT_SCOPE)
+    return()
+  endif()
   # The library tests (unless GoogleTest is built from its sources) and the
   # micro-benchmarks (unless they are left out).
   if(NOT CONSOLE_GTEST_SOURCE)

@@ -49,10 +49,11 @@ struct stream_access {
   long pause_ms = 0;  // the last pause after a wait that failed
 };
 
-// A look costs a call in each request, a description of our own one open of
-// /proc (dear the first time): a pipe that has carried this many requests
-// moves to one of its own.
-constexpr std::uint32_t requests_before_own_description = 64;
+// A look costs a call in each request, about as dear as the request itself;
+// a description of our own costs one open of /proc, once. A pipe that has
+// carried this many requests moves to one of its own, so that a run whose
+// input is one block (a typed line, every worked example) never opens it.
+constexpr std::uint32_t requests_before_own_description = 2;
 
 // The longest pause after a failed wait.
 constexpr long longest_pause_ms = 100;
@@ -170,14 +171,12 @@ bool same_file(const struct stat& x, const struct stat& y) {
 // whoever started us is left as it is. Used only when it is the very pipe the
 // stream is open on: where /proc is no such file system (a stray /proc in a
 // chroot or a container), the path may lead to another file, which is then
-// not even opened.
+// closed at once, unused.
 void to_own_description(stream_access& a, channel c) {
   std::array<char, 32> path{};
   std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", a.fd);
   struct stat theirs {};
-  struct stat named {};
-  if (::fstat(a.fd, &theirs) != 0 || ::stat(path.data(), &named) != 0 ||
-      !S_ISFIFO(named.st_mode) || !same_file(named, theirs)) {
+  if (::fstat(a.fd, &theirs) != 0) {
     return;
   }
   const int access = c == channel::input ? O_RDONLY : O_WRONLY;
@@ -186,7 +185,8 @@ void to_own_description(stream_access& a, channel c) {
     return;
   }
   struct stat mine {};
-  if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || !same_file(mine, theirs)) {
+  if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || !S_ISFIFO(mine.st_mode) ||
+      !same_file(mine, theirs)) {
     ::close(own);
     return;
   }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 
@@ -253,7 +254,16 @@ std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ImageBa
 
 std::string_view program_name() {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-  return __argc > 0 && __argv[0] != nullptr ? module_name(__argv[0]) : std::string_view{};
+  const std::string_view name =
+      __argc > 0 && __argv[0] != nullptr ? module_name(__argv[0]) : std::string_view{};
+  if (!name.empty()) {
+    return name;
+  }
+  // Started under no name, or one that ends in a separator: the program's
+  // own file names it.
+  static std::array<char, MAX_PATH> own{};
+  const DWORD n = GetModuleFileNameA(nullptr, own.data(), static_cast<DWORD>(own.size()));
+  return n > 0 && n < own.size() ? module_name({own.data(), n}) : std::string_view{};
 }
 
 }  // namespace console::host

@@ -186,7 +186,9 @@ double console::read_real() {
     return 0;
   }
   // Most typed reals are plain, and both syntaxes read them alike.
-  if (const real_digits::plain_real plain = real_digits::read_plain(token); plain.found) {
+  const std::uint8_t* const end = token.data() + token.size();
+  if (const real_digits::plain_real plain = real_digits::scan_plain(token.data(), end);
+      plain.found && plain.stop == end) {
     return plain.value;
   }
   const real_result r = active_policy.parse_real(token);

@@ -51,8 +51,7 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
     t = host::write(host::channel::output, out.buffer.data() + done, out.count - done);
   }
   if (done < out.count) {
-    std::memmove(out.buffer.data(), out.buffer.data() + done,
-                 out.count - done);
+    std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
   }
   out.count -= done;
   return r;
@@ -79,6 +78,34 @@ void act_on(const drain_result& r) {
     stop_interrupted();
   }
 }
+
+// Copies n bytes, n at most 16, by a few moves of a fixed size (which
+// overlap where n is not their sum), with no call: most texts written are
+// that short.
+inline constexpr std::size_t most_short = 16;
+
+inline void copy_short(std::uint8_t* to, const void* from, std::size_t n) {
+  const auto* const f = static_cast<const std::uint8_t*>(from);
+  if (n < 4) {
+    if (n > 0) {  // 0, n / 2 and n - 1 are all of 1 to 3 places
+      to[0] = f[0];
+      to[n / 2] = f[n / 2];
+      to[n - 1] = f[n - 1];
+    }
+  } else if (n <= 8) {
+    std::memcpy(to, f, 4);
+    std::memcpy(to + n - 4, f + n - 4, 4);
+  } else {
+    std::memcpy(to, f, 8);
+    std::memcpy(to + n - 8, f + n - 8, 8);
+  }
+}
+
+constexpr std::array<std::uint8_t, block_size> blanks = [] {
+  std::array<std::uint8_t, block_size> b{};
+  b.fill(blank);
+  return b;
+}();
 
 // Appends bytes, writing the buffer out each time it fills, until all are in
 // or an error is pending. Any text and any state of the buffer.
@@ -108,12 +135,6 @@ inline void append(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
-constexpr std::array<std::uint8_t, block_size> blanks = [] {
-  std::array<std::uint8_t, block_size> b{};
-  b.fill(blank);
-  return b;
-}();
-
 void append_blanks(std::size_t count) {
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, blanks.size());
@@ -122,16 +143,55 @@ void append_blanks(std::size_t count) {
   }
 }
 
-// The field-width rule: as many blanks before the text as the width exceeds
-// its length, none for 0 and negative widths, never a cut.
+// The blanks that put a text of `length` bytes in a field of `width`: as many
+// as the width exceeds the length, none for 0 and negative widths.
+inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
+  return width > 0 && static_cast<std::size_t>(width) > length
+             ? static_cast<std::size_t>(width) - length
+             : 0;
+}
+
+// The field-width rule: blanks before the text, never a cut. Any text, any
+// width, any state of the buffer.
 void put_field(const char* text, std::size_t length, std::int32_t width) {
-  if (width > 0 && static_cast<std::size_t>(width) > length) {
-    append_blanks(static_cast<std::size_t>(width) - length);
-    if (run.pending != 0) {
-      return;  // writing the blanks out failed
-    }
+  append_blanks(blanks_before(length, width));
+  if (run.pending == 0 && length > 0) {  // else writing the blanks out failed
+    append(reinterpret_cast<const std::uint8_t*>(text), length);
   }
-  append(reinterpret_cast<const std::uint8_t*>(text), length);
+}
+
+// A write's general way: the look closer, then the field.
+[[gnu::noinline]] void write_field(const char* text, std::size_t length, std::int32_t width) {
+  if (may_go_on()) {
+    put_field(text, length, width);
+  }
+}
+
+// A write's common way, in front of its general way: nothing to look closer
+// at, and a short field with room for it in the buffer. Then the field is put
+// in and the write is done; else nothing is touched and the general way
+// takes it.
+inline bool put_at_ease(const char* text, std::size_t length, std::int32_t width) {
+  output_state& out = run.out;
+  const std::size_t pad = blanks_before(length, width);
+  const std::size_t field = pad + length;
+  if (!at_ease() || field > most_short || field >= block_size - out.count) {
+    return false;
+  }
+  std::uint8_t* const to = out.buffer.data() + out.count;
+  if (pad > 0) {
+    copy_short(to, blanks.data(), pad);
+  }
+  copy_short(to + pad, text, length);
+  out.count += field;
+  return true;
+}
+
+// A write: its common way, else its general way.
+inline void write(const char* text, std::size_t length, std::int32_t width) {
+  if (!put_at_ease(text, length, width)) {
+    write_field(text, length, width);
+  }
 }
 
 inline constexpr std::array<std::uint8_t, 2> line_end{cr, lf};
@@ -163,43 +223,30 @@ bool go_on_after_interruption() {
 }  // namespace console::detail
 
 void console::write_text(std::string_view text, std::int32_t width) {
-  using namespace detail;
-  if (may_go_on()) {
-    // An empty view may have no bytes at all to point to.
-    put_field(text.empty() ? "" : text.data(), text.size(), width);
-  }
+  detail::write(text.data(), text.size(), width);
 }
 
-void console::write_char(char c, std::int32_t width) {
-  using namespace detail;
-  if (may_go_on()) {
-    put_field(&c, 1, width);
-  }
-}
+void console::write_char(char c, std::int32_t width) { detail::write(&c, 1, width); }
 
 void console::write_integer(std::int32_t value, std::int32_t width) {
-  using namespace detail;
-  if (may_go_on()) {
-    std::array<char, 11> text;  // filled back from its end
-    char* const end = text.data() + text.size();
-    const char* const start = format_integer(value, end);
-    put_field(start, static_cast<std::size_t>(end - start), width);
-  }
+  std::array<char, 11> text;  // filled back from its end
+  char* const end = text.data() + text.size();
+  const char* const start = detail::format_integer(value, end);
+  detail::write(start, static_cast<std::size_t>(end - start), width);
 }
 
 void console::write_real(double value, std::int32_t width, std::int32_t decimals) {
   using namespace detail;
-  if (may_go_on()) {
-    std::array<char, longest_real_text> text;  // filled back from its end
-    char* const end = text.data() + text.size();
-    const char* const start = lay_out_real(value, decimals, end);
-    put_field(start, static_cast<std::size_t>(end - start), width);
-  }
+  std::array<char, longest_real_text> text;  // filled back from its end
+  char* const end = text.data() + text.size();
+  const char* const start = lay_out_real(value, decimals, end);
+  write(start, static_cast<std::size_t>(end - start), width);
 }
 
 void console::write_line_end() {
   using namespace detail;
-  if (may_go_on()) {
+  if (!put_at_ease(reinterpret_cast<const char*>(line_end.data()), line_end.size(), 0) &&
+      may_go_on()) {
     append(line_end.data(), line_end.size());
     if (run.out.console) {
       flush_output();

@@ -109,37 +109,40 @@ inline constexpr std::array<double, 23> exact_powers_of_ten{
 // them alike. (A real with more digits, leading zeros too, is not plain; the
 // full syntax reads it alike.)
 struct plain_real {
-  bool found;
+  const std::uint8_t* stop;  // the first byte not taken
+  bool found;                // the bytes up to `stop` are a plain real
   double value;
 };
 
-// The value of a whole token when it is a plain real.
+// Scans a plain real from `p` up to the first byte that cannot continue one,
+// at most up to `end`; whether a token ends there is the caller's to judge.
 //   "-12.50" -> -12.5    "5." -> 5    ".5" -> 0.5    "-0" -> 0    "." -> 0
-//   "1E5", "-", "1.2.3" and "1234567890123456" are no plain real
-inline plain_real read_plain(std::span<const std::uint8_t> token) {
-  constexpr std::size_t most_plain_bytes = 15;
-  static_assert(most_plain_bytes < std::size(exact_powers_of_ten));
-  const bool negative = !token.empty() && token[0] == '-';
-  const std::size_t first = !token.empty() && (negative || token[0] == '+') ? 1 : 0;
-  if (token.size() == first || token.size() - first > most_plain_bytes) {
-    return {false, 0.0};
+//   "1E5" stops at "E" with 1    "-", "1234567890123456" are no plain real
+inline plain_real scan_plain(const std::uint8_t* p, const std::uint8_t* end) {
+  constexpr std::ptrdiff_t most_plain_bytes = 15;
+  static_assert(most_plain_bytes < std::ssize(exact_powers_of_ten));
+  const bool negative = p < end && *p == '-';
+  if (p < end && (negative || *p == '+')) {
+    ++p;
   }
-  std::uint64_t digits = 0;  // below 10^15
+  const std::uint8_t* const first = p;
+  std::uint64_t digits = 0;  // below 10^15 for a plain real; past 19 digits it wraps
+  for (; p < end && is_digit(*p); ++p) {
+    digits = digits * 10U + (*p - unsigned{'0'});
+  }
   std::size_t decimals = 0;
-  bool point = false;
-  for (std::size_t k = first; k < token.size(); ++k) {
-    const unsigned d = unsigned{token[k]} - unsigned{'0'};
-    if (d <= 9U) {
-      digits = digits * 10U + d;
-      decimals += point ? 1U : 0U;
-    } else if (token[k] == '.' && !point) {
-      point = true;
-    } else {
-      return {false, 0.0};
+  if (p < end && *p == '.') {
+    const std::uint8_t* const point = ++p;
+    for (; p < end && is_digit(*p); ++p) {
+      digits = digits * 10U + (*p - unsigned{'0'});
     }
+    decimals = static_cast<std::size_t>(p - point);
+  }
+  if (p == first || p - first > most_plain_bytes) {
+    return {p, false, 0.0};
   }
   const double value = static_cast<double>(digits) / exact_powers_of_ten[decimals];
-  return {true, negative ? 0.0 - value : value};  // "-0" is 0
+  return {p, true, negative ? 0.0 - value : value};  // "-0" is 0
 }
 
 // The correctly rounded double of digits x 10^scale.

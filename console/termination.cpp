@@ -1,47 +1,29 @@
-// Closing statements and ending runs.
+// Closing statements and ending runs. The functions of the public header
+// that take a place are in places_code.cpp or places_source.cpp.
 #include "core.hpp"
 #include "host.hpp"
+#include "places.hpp"
 #include "policy.hpp"
 
 #include <console/console>
 
 namespace console::detail {
-namespace {
 
-// The rest of end_statement, for the statements that write out or stop.
-[[gnu::noinline]] void end_statement_slowly(stream s, const void* after_call) {
+[[gnu::noinline]] void end_statement_slowly(stream s, std::uintptr_t place) {
   poll_interrupt();
   if (s == stream::output && run.out.console && run.pending == 0) {
     flush_output();
   }
   if (run.pending != 0) {
-    active_policy.stop(run.pending, place_of(after_call));
+    active_policy.stop(run.pending, place);
   }
 }
 
-}  // namespace
-}  // namespace console::detail
-
-// The place in a report is the point just after the call that closed the
-// statement, so these functions must stay real calls.
-[[gnu::noinline]] void console::end_statement(stream s) {
-  using namespace detail;
-  // Most statements end here: no interruption to act on, nothing pending,
-  // and output not to a terminal, where the buffer is written out at a
-  // statement's end.
-  if (at_ease()) [[likely]] {
-    return;
-  }
-  end_statement_slowly(s, __builtin_extract_return_addr(__builtin_return_address(0)));
-}
-
-[[gnu::noinline]] void console::run_error(std::uint32_t code) {
-  using namespace detail;
-  active_policy.stop(code, place_of(__builtin_extract_return_addr(__builtin_return_address(0))));
+void stop_at(std::uint32_t code, std::uintptr_t place) {
+  active_policy.stop(code, place);
   __builtin_unreachable();
 }
 
-namespace console::detail {
 namespace {
 
 // The end of a run that finish makes: stops with the report of a pending error
@@ -72,9 +54,6 @@ void end_unfinished_run() {
   }
 }
 
-}  // namespace console::detail
+void finish_at(std::uintptr_t place) { host::exit(close_run(place)); }
 
-[[gnu::noinline]] void console::finish() {
-  using namespace detail;
-  host::exit(close_run(place_of(__builtin_extract_return_addr(__builtin_return_address(0)))));
-}
+}  // namespace console::detail

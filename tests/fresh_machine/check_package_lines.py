@@ -3,8 +3,9 @@
 Every file of .ci/packages.d/ begins with the line "# README line: TAG" and
 lists packages, with comments after "#". The README has one `apt-get install`
 line per tag, right under a comment line "# TAG: ...". The lines add up: the
-test line also holds the run line's packages, and the ci line everything, so
-that the one line copied for a purpose is enough for it.
+web line (./run --web) and the test line also hold the run line's packages,
+and the ci line everything, so that the one line copied for a purpose is
+enough for it.
 
     check_package_lines.py --readme README.md --packages .ci/packages.d
 
@@ -25,8 +26,9 @@ import re
 import sys
 from pathlib import Path
 
-# Each line holds its own files' packages and those of the lines before it.
-TAGS = ("run", "test", "ci")
+# Each line holds its own files' packages and those of the lines it builds on.
+HOLDS = {"run": ("run",), "web": ("run", "web"), "test": ("run", "test"), "ci": ("run", "web", "test", "ci")}
+TAGS = tuple(HOLDS)
 TAG_LINE = re.compile(r"^# README line: (\S+)\s*$")
 APT_LINE = re.compile(r"^(?:sudo )?apt-get install\b(.*)$")
 
@@ -38,6 +40,10 @@ COMMANDS = {
     "cmake": "cmake", "cpack": "cmake", "ctest": "cmake",
     "addr2line": "binutils", "python3": "python3", "man": "man-db", "pkg-config": "pkgconf",
     "valgrind": "valgrind", "lintian": "lintian",
+    "node": "nodejs",
+    # npm comes with the nodejs of the machines CI runs on (NodeSource's);
+    # Debian's own nodejs only suggests the package npm.
+    "npm": "nodejs",
     "wine": "wine", "x86_64-w64-mingw32-addr2line": "binutils-mingw-w64-x86-64",
     "x86_64-w64-mingw32-objdump": "binutils-mingw-w64-x86-64",
 }
@@ -155,10 +161,11 @@ def check(readme, folder):
     lists, problems = read_lists(folder)
     lines, readme_problems = read_readme(readme)
     problems += readme_problems
-    expected = {}
-    for i, tag in enumerate(TAGS):
-        for package, files in lists[tag].items():
-            expected.setdefault(package, []).extend(files)
+    for tag in TAGS:
+        expected = {}
+        for held in HOLDS[tag]:
+            for package, files in lists[held].items():
+                expected.setdefault(package, []).extend(files)
         if tag not in lines:
             problems.append(f"{readme}: no apt-get line under \"# {tag}: ...\" (it would name:"
                             f" {' '.join(sorted(expected))})")
@@ -168,7 +175,7 @@ def check(readme, folder):
         for package in sorted(set(expected) - set(named)):
             problems.append(f"{where}: missing {package}, listed in {', '.join(expected[package])}")
         for package in sorted(set(named) - set(expected)):
-            problems.append(f"{where}: extra {package}, in no file of {folder} tagged {' or '.join(TAGS[:i + 1])}")
+            problems.append(f"{where}: extra {package}, in no file of {folder} tagged {' or '.join(HOLDS[tag])}")
     _, named = read_commands(readme)
     return problems + check_commands(readme, lines, named)
 

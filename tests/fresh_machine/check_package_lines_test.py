@@ -14,6 +14,7 @@ LISTS = {
     "run": "# README line: run\ncmake g++  # the build\n",
     "tests": "# README line: test\nlibgtest-dev python3\n",
     "lint": "# README line: ci\n# the checks\nclang-format\n",
+    "web": "# README line: web\nclang nodejs\n",
 }
 README = """
 ```sh
@@ -21,10 +22,12 @@ README = """
 apt-get install --no-install-recommends cmake g++
 # test: what the test command needs
 apt-get install --no-install-recommends cmake g++ libgtest-dev python3
+# web: what ./run --web needs
+apt-get install --no-install-recommends cmake g++ clang nodejs
 ```
 ```sh
 # ci: all that .ci/run installs
-sudo apt-get install cmake g++ libgtest-dev python3 clang-format
+sudo apt-get install cmake g++ libgtest-dev python3 clang-format clang nodejs
 ```
 """
 
@@ -44,27 +47,32 @@ CASES = [
     ("nothing", README, LISTS, []),
     ("a package added to a list", README, {**LISTS, "tests": LISTS["tests"] + "valgrind\n"},
      ["README.md:6 (the test line): missing valgrind, listed in packages.d/tests",
-      "README.md:10 (the ci line): missing valgrind, listed in packages.d/tests"]),
+      "README.md:12 (the ci line): missing valgrind, listed in packages.d/tests"]),
     ("a package only in the README", README.replace("cmake g++\n", "cmake g++ make\n"), LISTS,
      ["README.md:4 (the run line): extra make, in no file of packages.d tagged run"]),
-    ("a ci package in the test line", README.replace("libgtest-dev python3\n`", "libgtest-dev python3 clang-format\n`"),
+    ("a test package in the web line", README.replace("clang nodejs\n`", "clang nodejs python3\n`"), LISTS,
+     ["README.md:8 (the web line): extra python3, in no file of packages.d tagged run or web"]),
+    ("a web package missing from the ci line", README.replace("clang-format clang nodejs", "clang-format clang"), LISTS,
+     ["README.md:12 (the ci line): missing nodejs, listed in packages.d/web"]),
+    ("a ci package in the test line", README.replace("libgtest-dev python3\n#", "libgtest-dev python3 clang-format\n#"),
      LISTS, ["README.md:6 (the test line): extra clang-format, in no file of packages.d tagged run or test"]),
     ("a list without its tag", README, {**LISTS, "windows": "wine64 g++-mingw-w64-x86-64\n"},
-     ['packages.d/windows: the first line is not "# README line: run|test|ci"'
+     ['packages.d/windows: the first line is not "# README line: run|web|test|ci"'
       " (its packages: wine64 g++-mingw-w64-x86-64)"]),
     ("a line without its tag", README.replace("# ci: all that .ci/run installs\n", ""), LISTS,
-     ["README.md:9: an apt-get line without \"# TAG:\" (run, test, ci) above it",
-      'README.md: no apt-get line under "# ci: ..." (it would name: clang-format cmake g++ libgtest-dev python3)']),
+     ["README.md:11: an apt-get line without \"# TAG:\" (run, web, test, ci) above it",
+      'README.md: no apt-get line under "# ci: ..." (it would name: clang clang-format cmake g++ libgtest-dev nodejs'
+      ' python3)']),
     ("commands whose packages are not named", README + COMMANDS, LISTS,
-     ["README.md:16: the command addr2line needs binutils, which no apt-get line and no"
+     ["README.md:18: the command addr2line needs binutils, which no apt-get line and no"
       ' "apt-get install binutils" of the text names',
-      'README.md:18: the command man needs man-db, which no apt-get line and no "apt-get install man-db"'
+      'README.md:20: the command man needs man-db, which no apt-get line and no "apt-get install man-db"'
       " of the text names"]),
     ("their packages named by a line and by the text",
-     README.replace("clang-format\n`", "clang-format binutils\n`") + COMMANDS + "(`apt-get install man-db`)\n",
+     README.replace("clang-format clang nodejs\n`", "clang-format clang nodejs binutils\n`") + COMMANDS + "(`apt-get install man-db`)\n",
      {**LISTS, "lint": LISTS["lint"] + "binutils\n"}, []),
     ("a command the check does not know", README + "```sh\nfrobnicate --all | cmake -P x\n```\n", LISTS,
-     ["README.md:13: the command frobnicate: which package gives it is not known"
+     ["README.md:15: the command frobnicate: which package gives it is not known"
       " (add it to COMMANDS in check_package_lines.py)"]),
 ]
 

@@ -232,7 +232,8 @@ TEST_F(Interruption, ReleasesAReadThatWaitsOnAnEmptyPipe) {
   interrupt_in(100);
   std::array<std::uint8_t, 16> block{};
   const host::transfer t = host::read(block.data(), block.size());
-  EXPECT_TRUE(console::detail::attention.load()) << "an arriving interruption raises the library's flag";
+  EXPECT_TRUE(console::detail::attention.load())
+      << "an arriving interruption raises the library's flag";
   EXPECT_TRUE(t.interrupted);
   EXPECT_EQ(t.count, 0U);
   EXPECT_EQ(t.error, 0) << "a released request is an interruption, never an error";

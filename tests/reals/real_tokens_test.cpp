@@ -443,9 +443,11 @@ TEST(PlainReals, AgreeWithTheFullSyntax) {
     }
     const std::span<const std::uint8_t> token(reinterpret_cast<const std::uint8_t*>(text.data()),
                                               text.size());
-    const rd::plain_real plain = rd::read_plain(token);
-    const std::string_view body = std::string_view(text).substr(
-        !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0);
+    const rd::plain_real plain0 = rd::scan_plain(token.data(), token.data() + token.size());
+    const rd::plain_real plain{
+        plain0.stop, plain0.found && plain0.stop == token.data() + token.size(), plain0.value};
+    const std::string_view body =
+        std::string_view(text).substr(!text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0);
     const bool is_plain = !body.empty() && body.size() <= 15 &&
                           body.find_first_not_of("0123456789.") == std::string_view::npos &&
                           body.find('.') == body.rfind('.');

@@ -392,14 +392,16 @@ class SecondInterruption(unittest.TestCase):
                 r, w = os.pipe()
                 pager = None
                 if reader == "stopped pager":
-                    pager = subprocess.Popen(["cat"], stdin=r, stdout=subprocess.DEVNULL)
+                    # Stopped before the program writes: a run on a busy
+                    # machine could otherwise end before the pager stops.
+                    pager = subprocess.Popen(["cat"], stdin=r, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+                    pager.send_signal(signal.SIGSTOP)
                     os.close(r)
                 p = start("rowsort", subprocess.PIPE, w)
                 os.close(w)
                 p.stdin.write(BIG)
                 p.stdin.close()
-                if pager:
-                    pager.send_signal(signal.SIGSTOP)
                 until_output_waits(p)
                 p.send_signal(signal.SIGINT)
                 time.sleep(0.5)

@@ -3,7 +3,8 @@ as standard output, on /dev/full, and at a pseudo-terminal.
 
 Every test script takes `--bin DIR` (where the programs are) and the names of
 the unittest classes to run. Programs built for Windows take `--runner`
-(what starts them, Wine: one `--runner` per word) and `--suffix .exe`.
+(what starts them, Wine: one `--runner` per word) and `--suffix .exe`; those
+built as WebAssembly `--suffix .wasm` and the runner `node web/run-wasi.mjs`.
 """
 
 import argparse
@@ -24,6 +25,7 @@ BIN = None
 RUNNER = []  # what starts a program, before its path: empty, or Wine
 SUFFIX = ""
 WINDOWS = False  # the programs are Windows programs, run under RUNNER
+WASM = False  # the programs are WebAssembly modules, run under RUNNER
 
 
 def program(name):
@@ -48,7 +50,11 @@ def windows_only(test):
 def addr2line(name, offset):
     """addr2line's answer for the code just before a report's place, an
     offset from the start of the program's image. A Windows image's
-    addresses start at its preferred base, which objdump shows."""
+    addresses start at its preferred base, which objdump shows. A module's
+    place is the line of the call in the program's source."""
+    if WASM:
+        source = os.path.join(os.path.dirname(__file__), "..", "..", "programs", name, "main.cpp")
+        return f"{os.path.normpath(source)}:{offset}\n"
     if not WINDOWS:
         return subprocess.run(["addr2line", "-e", program(name), hex(offset - 1)],
                               capture_output=True, text=True).stdout
@@ -153,7 +159,7 @@ class Terminal(Screen):
                 attrs = termios.tcgetattr(0)
                 attrs[1] &= ~termios.ONLCR
                 termios.tcsetattr(0, termios.TCSANOW, attrs)
-                os.execv(program(name), [program(name)])
+                os.execv(command(name)[0], command(name))
             finally:
                 os._exit(127)
         self.screen = b""
@@ -233,7 +239,7 @@ class FixedOutputAtTerminal:
 
 
 def main():
-    global BIN, RUNNER, SUFFIX, WINDOWS
+    global BIN, RUNNER, SUFFIX, WINDOWS, WASM
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--runner", action="append", default=[])
@@ -243,7 +249,8 @@ def main():
     BIN = args.bin
     RUNNER = args.runner
     SUFFIX = args.suffix
-    WINDOWS = bool(RUNNER) or SUFFIX == ".exe"
+    WASM = SUFFIX == ".wasm"
+    WINDOWS = SUFFIX == ".exe" or (bool(RUNNER) and not WASM)
     with tempfile.NamedTemporaryFile(prefix="e2e-repeats-") as repeats:
         # cmake/wine-run.sh makes a run again only when Wine's loader failed
         # before the program was opened, and notes each repeat here.
@@ -265,11 +272,15 @@ def run_cases(cases, repeats=None):
     fails when any fails or none ran. Prints the repeats noted in the file
     `repeats`."""
     module = sys.modules["__main__"]
-    left_out = "posix_only" if WINDOWS else "windows_only"
+    # A module under Node has neither Windows' ways nor a POSIX process's
+    # own (a descriptor closed before the start, SIGPIPE).
+    left_out = {"posix_only"} if WINDOWS else {"windows_only"}
+    if WASM:
+        left_out = {"posix_only", "windows_only"}
     for value in list(vars(module).values()):
         if isinstance(value, type) and issubclass(value, unittest.TestCase):
             for attribute in dir(value):
-                if getattr(getattr(value, attribute), left_out, False):
+                if any(getattr(getattr(value, attribute), o, False) for o in left_out):
                     setattr(value, attribute, None)
     loader = unittest.TestLoader()
     if cases:
