@@ -107,12 +107,12 @@ if(CONSOLE_TESTS AND NOT CMAKE_CROSSCOMPILING)
   # The man pages: free of any warning of the formatter, every section there,
   # and every transcript what the program really writes.
   add_test(NAME man.pages
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/man/check_pages.py
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/man/check_pages.py
             --man ${PROJECT_SOURCE_DIR}/man --bin ${PROJECT_BINARY_DIR}/bin --groff ${CONSOLE_GROFF})
   # Installs into a temporary prefix and builds the example program against it.
   foreach(case InstalledTree CMakePackage PkgConfig)
     add_test(NAME install.${case}
-      COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/examples/consumer_test.py
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/consumer_test.py
               --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
               --libdir ${CONSOLE_INSTALL_LIBDIR} --generator ${CMAKE_GENERATOR}
               --cxx ${CMAKE_CXX_COMPILER} "--cxx-flags=${CMAKE_CXX_FLAGS}" --pkg-config ${CONSOLE_PKG_CONFIG}
