@@ -169,8 +169,12 @@ inline plain_real scan_rest(const std::uint8_t* first, const std::uint8_t* p, un
     return {&no_plain_real, 0.0};
   }
   // Below 10^15 the digits are an exact double, signed or not.
-  return {p, static_cast<double>(static_cast<std::int64_t>(digits)) /
-                 exact_powers_of_ten[point_and_decimals - 1]};
+  const double value = static_cast<double>(static_cast<std::int64_t>(digits)) /
+                       exact_powers_of_ten[point_and_decimals - 1];
+  if constexpr (wider_double_arithmetic) {
+    return {p, nearest_of_estimate(value, digits, 1 - static_cast<long>(point_and_decimals))};
+  }
+  return {p, value};
 }
 
 // scan_plain a byte at a time, where no vector scan is built.
@@ -310,8 +314,12 @@ inline double value_of(const mantissa& m, long scale) {
       digits = digits * 10 + static_cast<std::uint64_t>(m.digits[k] - '0');
     }
     const auto exact = static_cast<double>(digits);
-    return scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
-                     : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    const double value = scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
+                                   : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    if constexpr (wider_double_arithmetic) {
+      return nearest_of_estimate(value, digits, scale);
+    }
+    return value;
   }
   // Beyond the double's range (infinity, or 0) only the 32-bit variant gets,
   // whose value no program keeps.
