@@ -184,7 +184,22 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/post-build.cmake)
 
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR "TGZ;DEB")
-set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
+# Both packages carry the Debian architecture of what they hold: the cross
+# builds' toolchain files name it, a native build asks dpkg.
+if(NOT CONSOLE_DEBIAN_ARCHITECTURE)
+  find_program(CONSOLE_DPKG dpkg)
+  if(CONSOLE_DPKG)
+    execute_process(COMMAND ${CONSOLE_DPKG} --print-architecture
+      OUTPUT_VARIABLE CONSOLE_DEBIAN_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+endif()
+if(CONSOLE_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CONSOLE_DEBIAN_ARCHITECTURE})
+  set(console_package_architecture ${CONSOLE_DEBIAN_ARCHITECTURE})
+else()
+  set(console_package_architecture ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${console_package_architecture}")
 # Unstripped in the .tar.gz, so addr2line reads a report's place from the
 # program itself; the .deb strips them into its -dbgsym package (above).
 set(CPACK_STRIP_FILES OFF)

@@ -3,4 +3,6 @@
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(console_triplet arm-linux-gnueabihf)
 set(console_qemu arm)
+set(console_debian_architecture armhf)
+set(console_multiarch arm-linux-gnueabihf)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
