@@ -24,6 +24,7 @@ for arch in arm64 armhf i386 s390x; do
   # The programs in the package are the target's own.
   tree=$(mktemp -d)
   dpkg-deb -x "$deb" "$tree"
+  tar -tzf "$tgz" > "$out/tgz-contents.txt"
   case $arch in
     arm64) machine="ARM aarch64" ;;
     armhf) machine="ARM, EABI5" ;;
@@ -32,8 +33,8 @@ for arch in arm64 armhf i386 s390x; do
   esac
   for program in "$dir"/bin/*; do
     name=$(basename "$program")
-    file -b "$tree/usr/bin/$name" | grep -q "$machine" || fail "$name in the $arch .deb: $(file -b "$tree/usr/bin/$name")"
-    tar -tzf "$tgz" | grep -q "/bin/$name\$" || fail "no bin/$name in $(basename "$tgz")"
+    file -b "$tree/usr/bin/$name" | grep "$machine" >/dev/null || fail "$name in the $arch .deb: $(file -b "$tree/usr/bin/$name")"
+    grep -q "/bin/$name\$" "$out/tgz-contents.txt" || fail "no bin/$name in $(basename "$tgz")"
   done
   rm -rf "$tree"
   echo "== lintian $(basename "$deb") $(basename "$ddeb")"
