@@ -15,6 +15,7 @@
 #include <limits>
 #include <string_view>
 
+#include "number.hpp"
 #include "uint128.hpp"
 
 namespace console::detail {
@@ -201,11 +202,8 @@ inline int compare_with_half_above(std::uint64_t digits, long scale, std::uint64
   uint128& scaled = scale >= 0 ? value : midpoint;
   const long power = scale >= 0 ? scale : -scale;
   const long first = std::min(power, 12L);
-  constexpr std::array<std::uint64_t, 13> powers{1,       10,       100,       1000,       10000,
-                                                 100000,  1000000,  10000000,  100000000,  1000000000,
-                                                 10000000000, 100000000000, 1000000000000};
-  scaled = multiply(multiply(scaled, powers[static_cast<std::size_t>(first)]),
-                    powers[static_cast<std::size_t>(power - first)]);
+  scaled = multiply(multiply(scaled, small_powers_of_ten[static_cast<std::size_t>(first)]),
+                    small_powers_of_ten[static_cast<std::size_t>(power - first)]);
   if (e >= 1) {
     midpoint = shift_left(midpoint, static_cast<unsigned>(e - 1));
   } else {

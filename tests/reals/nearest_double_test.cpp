@@ -73,11 +73,11 @@ TEST(NearestDouble, EstimatesOneDoubleOffAreMended) {
       {999999999999999, 22, 999999999999999e22},
   };
   for (const estimate_case& c : cases) {
-    for (const double estimate : {std::nextafter(c.nearest, 0.0), c.nearest,
-                                  std::nextafter(c.nearest, infinity)}) {
+    for (const double estimate :
+         {std::nextafter(c.nearest, 0.0), c.nearest, std::nextafter(c.nearest, infinity)}) {
       const double found = console::detail::nearest_of_estimate(estimate, c.digits, c.scale);
-      EXPECT_EQ(found, c.nearest) << c.digits << "e" << c.scale << " from " << std::hexfloat << estimate
-                                  << ": expected " << c.nearest << ", found " << found;
+      EXPECT_EQ(found, c.nearest) << c.digits << "e" << c.scale << " from " << std::hexfloat
+                                  << estimate << ": expected " << c.nearest << ", found " << found;
       EXPECT_EQ(console::detail::nearest_of_estimate(-estimate, c.digits, c.scale), -c.nearest);
     }
   }

@@ -29,7 +29,8 @@ TEST(Uint128, ProductsCarryBetweenTheirPieces) {
   constexpr product_case cases[] = {
       {0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF, {0xFFFFFFFFFFFFFFFE, 0x0000000000000001}},
       {0xFFFFFFFF, 0xFFFFFFFF, {0x0000000000000000, 0xFFFFFFFE00000001}},
-      {0x1FFFFFFFFFFFFF, 1000000000000, {0x000000001D1A94A1, 0xFFFFFF172B5AF000}},  // 53 bits x 10^12
+      // 53 bits times 10^12, as a double's digits are scaled
+      {0x1FFFFFFFFFFFFF, 1000000000000, {0x000000001D1A94A1, 0xFFFFFF172B5AF000}},
       {0x8000000000000000, 2, {0x0000000000000001, 0x0000000000000000}},
       {0xFFFFFFFF00000001, 0x00000001FFFFFFFF, {0x00000001FFFFFFFD, 0x00000002FFFFFFFF}},
       {12345678901234567, 0, {0, 0}},
@@ -41,7 +42,8 @@ TEST(Uint128, ProductsCarryBetweenTheirPieces) {
   constexpr uint128 ten_to_19{0, 0x8AC7230489E80000};
   const uint128 ten_to_38 = console::detail::multiply(ten_to_19, 10000000000000000000U);
   EXPECT_EQ(ten_to_38, (uint128{0x4B3B4CA85A86C47A, 0x098A224000000000}));
-  EXPECT_EQ(console::detail::multiply(ten_to_38, 3), (uint128{0xE1B1E5F90F944D6E, 0x1C9E66C000000000}));
+  EXPECT_EQ(console::detail::multiply(ten_to_38, 3),
+            (uint128{0xE1B1E5F90F944D6E, 0x1C9E66C000000000}));
 }
 
 TEST(Uint128, ShiftsCrossTheMiddle) {
@@ -75,14 +77,17 @@ TEST(Uint128, QuotientsCarryTheirRemainders) {
   };
   constexpr uint128 all_set{0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF};
   constexpr quotient_case cases[] = {
-      {{0x4B3B4CA85A86C47A, 0x098A224000000000}, 1000000000, {0x00000001431E0FAE, 0x6D7217CAA0000000}},
+      {{0x4B3B4CA85A86C47A, 0x098A224000000000},
+       1000000000,
+       {0x00000001431E0FAE, 0x6D7217CAA0000000}},
       {all_set, 3, {0x5555555555555555, 0x5555555555555555}},
       {all_set, 0xFFFFFFFF, {0x0000000100000001, 0x0000000100000001}},
       {all_set, 1, all_set},
       {{0, 99}, 100, {0, 0}},
   };
   for (const quotient_case& c : cases) {
-    EXPECT_EQ(console::detail::divide(c.value, c.divisor), c.expected) << c.value << " / " << c.divisor;
+    EXPECT_EQ(console::detail::divide(c.value, c.divisor), c.expected)
+        << c.value << " / " << c.divisor;
   }
 }
 
