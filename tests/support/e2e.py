@@ -105,6 +105,14 @@ def command(name, path=None):
     return RUNNER + [path or program(name)]
 
 
+def started(args):
+    """Counts a start of what a test checks that is no program of BIN (./run,
+    say), and returns `args` as they are."""
+    global STARTED
+    STARTED += 1
+    return args
+
+
 def present(names):
     """Those of `names` whose program was built."""
     return [name for name in names if os.path.exists(program(name))]
@@ -334,8 +342,9 @@ class StartingResult(unittest.TextTestResult):
 
     def addSuccess(self, test):
         if STARTED == self.started_before:
+            what = f"no program (none found in {BIN}?)" if BIN else "nothing that it checks"
             try:
-                raise AssertionError(f"the test started no program (none found in {BIN}?)")
+                raise AssertionError(f"the test started {what}")
             except AssertionError:
                 self.addFailure(test, sys.exc_info())
             return
