@@ -163,8 +163,9 @@ string(REGEX REPLACE "\n$" "" CONSOLE_LICENSE_TEXT "${CONSOLE_LICENSE_TEXT}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${PROJECT_BINARY_DIR}/package/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/copyright DESTINATION ${console_doc_dir} COMPONENT programs)
 
-# The Debian package also holds a changelog and an override of one lintian tag
-# with its reason (cmake/debian/lintian-overrides), which only it needs; its
+# The Debian package also holds a changelog and lintian overrides with their
+# reasons (cmake/debian/lintian-overrides.in, with the tag of the programs'
+# kind of static image filled in), which only it needs; its
 # programs are stripped, with their debugging information in the package
 # console-programs-dbgsym, under /usr/lib/debug/.build-id/, where addr2line
 # and gdb find it for the installed program. cmake/debian/*-build.cmake put the
@@ -178,7 +179,18 @@ console_gzip(console_debian_changelog ${PROJECT_BINARY_DIR}/package/changelog.De
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_CONSOLE_DEBIAN_DOC_DIR ${console_doc_dir})
 set(CPACK_CONSOLE_DEBIAN_CHANGELOG ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz)
-set(CPACK_CONSOLE_DEBIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides)
+# The programs are static images by design, of the kind the target's C
+# library links (cmake/console.cmake); lintian's tag for that kind is
+# overridden, with the reason.
+if(CONSOLE_STATIC_PIE)
+  set(CONSOLE_LINK_OVERRIDE "# The programs are static position-independent executables (static-pie): no interpreter and no needed library, by design, which lintian takes for a shared library.
+console-programs: shared-library-lacks-prerequisites [usr/bin/*]")
+else()
+  set(CONSOLE_LINK_OVERRIDE "# The programs are static executables by design: a run maps no dynamic loader and no shared library (this C library links no static-pie).
+console-programs: statically-linked-binary [usr/bin/*]")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides.in ${PROJECT_BINARY_DIR}/package/lintian-overrides @ONLY)
+set(CPACK_CONSOLE_DEBIAN_OVERRIDES ${PROJECT_BINARY_DIR}/package/lintian-overrides)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/pre-build.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/post-build.cmake)
 
