@@ -227,7 +227,7 @@ inline double nearest_of_estimate(double estimate, std::uint64_t digits, long sc
   if (digits == 0) {
     return 0.0;
   }
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(estimate));
+  auto bits = std::bit_cast<std::uint64_t>(std::fabs(estimate));
   const bool odd = (bits & 1U) != 0;
   const int above = nearest::compare_with_half_above(digits, scale, bits);
   if (above > 0 || (above == 0 && odd)) {
@@ -238,7 +238,7 @@ inline double nearest_of_estimate(double estimate, std::uint64_t digits, long sc
       --bits;
     }
   }
-  const double nearest_value = std::bit_cast<double>(bits);
+  const auto nearest_value = std::bit_cast<double>(bits);
   return estimate < 0 ? -nearest_value : nearest_value;
 }
 
