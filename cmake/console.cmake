@@ -38,12 +38,7 @@ function(console_program name)
     set(arg_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   endif()
   add_executable(${name} ${arg_SOURCE})
-  if(CONSOLE_PROGRAMS_LTO)
-    target_link_libraries(${name} PRIVATE console${arg_VARIANT}_lto)
-    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
-  else()
-    target_link_libraries(${name} PRIVATE console${arg_VARIANT})
-  endif()
+  target_link_libraries(${name} PRIVATE console${arg_VARIANT})
   console_warnings(${name})
   # Most of a run is starting the process, so the program is one static,
   # position-independent image: no dynamic loader, no shared libraries to map,

@@ -11,7 +11,6 @@
 #ifndef CONSOLE_HOST_HPP
 #define CONSOLE_HOST_HPP
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,12 +29,16 @@ struct transfer {
 };
 
 // Makes the streams ready; installs the keyboard-interruption handler when
-// asked. A write beyond the system's file size limit is refused (as a full
-// device), never the end of the process. While the interruption is caught,
-// each one that arrives also raises `attention` (stores 1 into it, from the
-// handler): the library's one look at it tells every operation
-// whether it needs to look closer. The host never lowers it.
-void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention);
+// asked, unless the interruption was ignored when the process started (then it
+// stays ignored for the whole run). A write beyond the system's file size limit
+// is refused (as a full device), never the end of the process. While the
+// interruption is caught, each one that arrives also calls raise_attention.
+void open(bool catch_interrupt);
+
+// Given by the library, called by the host: the next console operation looks
+// closer (for an interruption that has arrived). One store of a lock-free
+// flag, so that a signal handler may call it.
+void raise_attention();
 
 // Whether the channel is a terminal. Other character devices count as files.
 bool is_console(channel c);
@@ -46,7 +49,8 @@ transfer read(std::uint8_t* into, std::size_t capacity);
 
 // Whether a read request made now would come back at once, with bytes, the
 // end of the stream or an error, rather than wait for input. Always true on a
-// file. Asks the system without waiting and consumes nothing.
+// file; false when the system cannot tell. Asks the system without waiting and
+// consumes nothing.
 bool input_ready();
 
 // One request to write `count` bytes. Waits until the stream takes some.

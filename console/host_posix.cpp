@@ -3,15 +3,15 @@
 #include "host_posix.hpp"
 #include "host.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <sys/select.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 // The start of the program's image, placed by the linker.
@@ -25,32 +25,17 @@ namespace {
 // the same press.
 volatile std::sig_atomic_t interrupt_flag = 0;
 bool catching = false;
-// The library's word that the handler raises as well; set before the handler
-// is installed.
-std::atomic<std::uint32_t>* attention_word = nullptr;
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "raised from a signal handler");
 
-// The handler writes a byte here so that a wait in poll wakes up, whether the
-// interruption came before the wait began or during it: no window in which it
-// could be missed. Made at the first wait; -1 until then.
-int wake_read = -1;
-volatile std::sig_atomic_t wake_write = -1;
-
-// Without a wake-up pipe a wait looks at the flag this often (milliseconds).
-constexpr int flag_look_interval = 50;
-
-// How requests go to one standard stream, settled at its first request. A
-// request that could sleep in the system could miss an interruption that
-// lands just before it, so where the interruption is caught no request
-// sleeps: it is made so that it cannot wait (RWF_NOWAIT; a socket with
-// MSG_DONTWAIT; where the system takes neither, a pipe through a description
-// of our own in non-blocking mode), or it is made only once poll has found the
-// stream ready. All waiting is then done in poll, which the interruption ends.
+// How requests go to one standard stream, settled at its first request. Where
+// the interruption is caught, no request may sleep in the system: one that
+// landed just before it would not end the sleep. So a request is made only
+// once the stream is found ready, or on a description of our own in
+// non-blocking mode, where "not ready" comes back at once. All waiting is done
+// in wait_for, which the interruption ends without a window.
 enum class way : std::uint8_t {
-  plain,       // read and write: files, and every stream where nothing is caught
-  no_wait,     // preadv2 and pwritev2 with RWF_NOWAIT
-  socket,      // recv and send with MSG_DONTWAIT
-  poll_first,  // poll, then read or write
+  plain,       // files, and every stream where nothing is caught
+  look_first,  // a look that does not wait, then the request
+  own,         // a pipe's own description, in non-blocking mode
 };
 
 struct stream_access {
@@ -60,24 +45,24 @@ struct stream_access {
   bool fifo = false;
   way how = way::plain;
   int terminal = -1;  // whether it is a terminal, once asked (-1: not yet)
-  std::uint32_t no_wait_requests = 0;
+  std::uint32_t requests = 0;
+  long pause_ms = 0;  // the last pause after a wait that failed
 };
 
-// RWF_NOWAIT costs a little in each request, a description of our own once
-// (opening /proc is dear the first time): a pipe that has carried this many
-// requests moves to one of its own.
+// A look costs a call in each request, a description of our own one open of
+// /proc (dear the first time): a pipe that has carried this many requests
+// moves to one of its own.
 constexpr std::uint32_t requests_before_own_description = 64;
+
+// The longest pause after a failed wait.
+constexpr long longest_pause_ms = 100;
 
 std::array<stream_access, 3> streams{};
 
 extern "C" void on_interrupt(int /*signal*/) {
   const int saved = errno;
   interrupt_flag = 1;
-  attention_word->store(1, std::memory_order_relaxed);
-  if (wake_write >= 0) {
-    const char byte = 0;
-    static_cast<void>(::write(wake_write, &byte, 1));
-  }
+  raise_attention();
   errno = saved;
 }
 
@@ -95,6 +80,76 @@ bool terminal(channel c) {
 // the interruption is caught: without it nothing is ever pending.
 bool pending() { return interrupt_flag != 0; }
 
+// One call of the system's wait for `fd`, ready for reading or for writing:
+// 1 ready, 0 not within `timeout` (none: no limit), -1 failed. While it waits
+// the signal mask is `mask` (none: as it is).
+int select_one(int fd, bool for_writing, const timespec* timeout, const sigset_t* mask) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  return ::pselect(fd + 1, for_writing ? nullptr : &set, for_writing ? &set : nullptr, nullptr,
+                   timeout, mask);
+}
+
+// Whether a request made now comes back at once: a look that does not wait
+// finds the stream ready. An interruption that ends the look counts as "not
+// ready", so that the caller's wait acts on it. When the look itself fails the
+// request is made, and may then wait in the system: that is the most a stream
+// the system cannot watch allows.
+bool ready_now(const stream_access& a, bool for_writing) {
+  const timespec now{};
+  const int r = select_one(a.fd, for_writing, &now, nullptr);
+  return r > 0 || (r < 0 && errno != EINTR);
+}
+
+// A pause that grows with each wait that fails in a row, up to
+// longest_pause_ms: a wait that cannot be made never spins. An interruption
+// ends the pause at once, or comes to light at its end.
+void pause_after_failed_wait(stream_access& a) {
+  a.pause_ms = a.pause_ms == 0 ? 1 : std::min(2 * a.pause_ms, longest_pause_ms);
+  const timespec pause{.tv_sec = 0, .tv_nsec = a.pause_ms * 1'000'000};
+  ::nanosleep(&pause, nullptr);
+}
+
+// What a wait ended with.
+enum class waited : std::uint8_t {
+  interrupted,  // an interruption that is caught arrived
+  look_again,   // the stream is ready, or the wait was cut short otherwise
+  failed,       // the system could not wait; a pause was made instead
+};
+
+// Sleeps until the stream is ready or an interruption that is caught
+// arrives, in one call: the interruption is blocked from the look at the flag
+// until that call, which lets it in, so that one arriving in between ends the
+// call at once.
+waited wait_for(stream_access& a, bool for_writing) {
+  sigset_t interrupt{};
+  sigset_t before{};
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  if (catching) {
+    sigprocmask(SIG_BLOCK, &interrupt, &before);
+  }
+  if (catching && pending()) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return waited::interrupted;
+  }
+  const int r = select_one(a.fd, for_writing, nullptr, catching ? &before : nullptr);
+  const int e = errno;
+  if (catching) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+  if (r < 0 && e != EINTR) {
+    pause_after_failed_wait(a);  // too few descriptors allowed, no memory
+  } else {
+    a.pause_ms = 0;
+  }
+  if (catching && pending()) {
+    return waited::interrupted;
+  }
+  return r < 0 && e != EINTR ? waited::failed : waited::look_again;
+}
+
 // A descriptor of our own is kept above the standard ones, one of which may be
 // closed and must stay so. Closes `fd` when it cannot be moved.
 int above_standard(int fd) {
@@ -106,71 +161,40 @@ int above_standard(int fd) {
   return moved;
 }
 
-void open_wake_pipe() {
-  std::array<int, 2> ends{};
-  if (::pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
-    return;
-  }
-  ends[0] = above_standard(ends[0]);
-  ends[1] = above_standard(ends[1]);
-  if (ends[0] < 0 || ends[1] < 0) {
-    for (const int fd : ends) {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-    }
-    return;
-  }
-  wake_read = ends[0];
-  wake_write = ends[1];
+bool same_file(const struct stat& x, const struct stat& y) {
+  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-void drain_wake_pipe() {
-  std::array<char, 64> bytes{};
-  while (::read(wake_read, bytes.data(), bytes.size()) > 0) {
-  }
-}
-
-// Waits until `fd` is ready for `events`. False when an interruption that is
-// caught ends the wait. A failure of the wait itself lets the request go on,
-// which then reports what is wrong with the stream.
-bool wait_for(int fd, short events) {
-  if (catching && wake_read < 0) {
-    open_wake_pipe();  // before the flag is looked at, so no arrival is missed
-  }
-  const bool woken = catching && wake_read >= 0;
-  for (;;) {
-    if (catching && pending()) {
-      return false;
-    }
-    std::array<pollfd, 2> watch{{{fd, events, 0}, {wake_read, POLLIN, 0}}};
-    const int r = ::poll(watch.data(), woken ? 2 : 1, catching && !woken ? flag_look_interval : -1);
-    if (r < 0 && errno != EINTR) {
-      return true;
-    }
-    if (woken && watch[1].revents != 0) {
-      drain_wake_pipe();
-    }
-    if (catching && pending()) {
-      return false;
-    }
-    if (r > 0 && watch[0].revents != 0) {
-      return true;
-    }
-  }
-}
-
-// A second, non-blocking description of the pipe or FIFO open as `fd`, or -1
-// (no /proc, or no right to open it again). Its mode is ours alone: the
-// description `fd` shares with whoever started us is left as it is. The path
-// leads to the very pipe `fd` is open on, whatever its name.
-int nonblocking_description(int fd, int access) {
+// Moves a pipe to a second, non-blocking description of its own, opened
+// through /proc: its mode is ours alone, and the description it shares with
+// whoever started us is left as it is. Used only when it is the very pipe the
+// stream is open on: where /proc is no such file system (a stray /proc in a
+// chroot or a container), the path may lead to another file, which is then
+// not even opened.
+void to_own_description(stream_access& a, channel c) {
   std::array<char, 32> path{};
-  std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
-  return above_standard(::open(path.data(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", a.fd);
+  struct stat theirs {};
+  struct stat named {};
+  if (::fstat(a.fd, &theirs) != 0 || ::stat(path.data(), &named) != 0 ||
+      !S_ISFIFO(named.st_mode) || !same_file(named, theirs)) {
+    return;
+  }
+  const int access = c == channel::input ? O_RDONLY : O_WRONLY;
+  const int own = above_standard(::open(path.data(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (own < 0) {
+    return;
+  }
+  struct stat mine {};
+  if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || !same_file(mine, theirs)) {
+    ::close(own);
+    return;
+  }
+  a.fd = own;
+  a.how = way::own;
 }
 
-[[gnu::noinline]] void settle(stream_access& a, channel c) {
+void settle(stream_access& a, channel c) {
   a.settled = true;
   a.fd = descriptor(c);
   struct stat s {};
@@ -181,72 +205,8 @@ int nonblocking_description(int fd, int access) {
   a.fifo = S_ISFIFO(s.st_mode);
   a.can_wait = a.fifo || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && terminal(c));
   if (a.can_wait && catching) {
-    a.how = S_ISSOCK(s.st_mode) ? way::socket : way::no_wait;
+    a.how = way::look_first;
   }
-}
-
-// A pipe opened again in non-blocking mode where /proc allows it. False when
-// it cannot be.
-bool to_own_description(stream_access& a, channel c) {
-  const int own =
-      a.fifo ? nonblocking_description(a.fd, c == channel::input ? O_RDONLY : O_WRONLY) : -1;
-  if (own < 0) {
-    return false;
-  }
-  a.fd = own;
-  a.how = way::plain;
-  return true;
-}
-
-// The stream does not take RWF_NOWAIT (an older system, a terminal): a pipe
-// of our own, or each request waits in poll first.
-void without_no_wait(stream_access& a, channel c) {
-  if (!to_own_description(a, c)) {
-    a.how = way::poll_first;
-  }
-}
-
-// Counts the requests made with RWF_NOWAIT, moving a busy pipe to a
-// description of its own.
-void count_no_wait_request(stream_access& a, channel c) {
-  if (++a.no_wait_requests == requests_before_own_description && a.fifo) {
-    static_cast<void>(to_own_description(a, c));
-  }
-}
-
-bool no_wait_refused(const stream_access& a, int e) {
-  return a.how == way::no_wait && (e == EOPNOTSUPP || e == EINVAL || e == ENOSYS);
-}
-
-// A request as the stream's way asks; the plain way, that of files, first.
-ssize_t take(stream_access& a, channel c, std::uint8_t* into, std::size_t capacity) {
-  if (a.how == way::no_wait) [[unlikely]] {
-    count_no_wait_request(a, c);  // which may move a pipe to the plain way
-  }
-  if (a.how == way::plain || a.how == way::poll_first) [[likely]] {
-    return ::read(a.fd, into, capacity);
-  }
-  if (a.how == way::socket) {
-    return ::recv(a.fd, into, capacity, MSG_DONTWAIT);
-  }
-  const iovec v{into, capacity};
-  return ::preadv2(a.fd, &v, 1, -1, RWF_NOWAIT);
-}
-
-ssize_t put(stream_access& a, channel c, const std::uint8_t* from, std::size_t count) {
-  if (a.how == way::no_wait) [[unlikely]] {
-    count_no_wait_request(a, c);
-  }
-  if (a.how == way::plain || a.how == way::poll_first) [[likely]] {
-    return ::write(a.fd, from, count);
-  }
-  if (a.how == way::socket) {
-    return ::send(a.fd, from, count, MSG_DONTWAIT);
-  }
-  // The system reads the bytes; it never writes through the pointer.
-  const iovec v{const_cast<std::uint8_t*>(from),
-                count};  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  return ::pwritev2(a.fd, &v, 1, -1, RWF_NOWAIT);
 }
 
 stream_access& access_to(channel c) {
@@ -257,15 +217,56 @@ stream_access& access_to(channel c) {
   return a;
 }
 
+// Counts the requests that looked first, moving a busy pipe to a description
+// of its own.
+void count_request(stream_access& a, channel c) {
+  if (a.how == way::look_first && a.fifo && ++a.requests == requests_before_own_description) {
+    to_own_description(a, c);
+  }
+}
+
 bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
 
-transfer interrupted_after(std::size_t count) {
-  return {.count = count, .error = 0, .interrupted = true, .broken_pipe = false};
+transfer moved(std::size_t count, bool interrupted) {
+  return {.count = count, .error = 0, .interrupted = interrupted, .broken_pipe = false};
 }
 
 transfer refused_after(std::size_t count, int e) {
   return {
       .count = count, .error = error_number(e), .interrupted = false, .broken_pipe = e == EPIPE};
+}
+
+// The name of the program's own file, for a report when it was started under
+// no name; empty where the system does not say.
+std::string_view own_file_name() {
+  static std::array<char, 4096> path{};
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) == path.size()) {
+    return {};
+  }
+  const std::string_view whole(path.data(), static_cast<std::size_t>(n));
+  return whole.substr(whole.find_last_of('/') + 1);
+}
+
+// The name the program was started under, argv[0] without its directory.
+std::string_view invocation_name() {
+#if defined(CONSOLE_HAVE_INVOCATION_NAME)
+  return program_invocation_short_name;
+#else
+  // The first of the process's arguments, as /proc gives them.
+  static std::array<char, 4096> arguments{};
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  const ssize_t n = ::read(fd, arguments.data(), arguments.size() - 1);
+  ::close(fd);
+  if (n <= 0) {
+    return {};
+  }
+  const std::string_view first(arguments.data());  // a NUL ends it
+  return first.substr(first.find_last_of('/') + 1);
+#endif
 }
 
 }  // namespace
@@ -292,10 +293,9 @@ std::uint16_t error_number(int e) {
   return device_failure;
 }
 
-void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention) {
+void open(bool catch_interrupt) {
   interrupt_flag = 0;
   catching = false;
-  attention_word = &attention;
   streams = {};
   // Beyond the file size limit a write is refused with EFBIG, a full device,
   // instead of the signal ending the process and losing the report.
@@ -306,120 +306,53 @@ void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention) {
   if (!catch_interrupt) {
     return;
   }
-  struct sigaction action {};
+  // Started with the interruption ignored (a background job of a shell
+  // without job control): it stays ignored at every moment of the run, so the
+  // handler is never installed.
   struct sigaction previous {};
+  if (sigaction(SIGINT, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a waiting request comes back at once
-  if (sigaction(SIGINT, &action, &previous) == 0) {
-    catching = true;
-    if (previous.sa_handler == SIG_IGN) {
-      // Started with the interruption ignored (in the background): keep it so.
-      sigaction(SIGINT, &previous, nullptr);
-      catching = false;
-    }
-  }
+  action.sa_flags = 0;  // no restart: a request the system makes wait comes back at once
+  catching = sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 bool is_console(channel c) { return terminal(c); }
 
-namespace {
-
-// What a request made before a loop below has answered: nothing yet when it
-// was not made.
-struct answer {
-  ssize_t count;
-  int error;  // errno when the count is negative
-};
-constexpr answer no_request{-2, 0};
-
-// The request loop of read, from `first` on.
-[[gnu::noinline]] transfer read_on(stream_access& a, std::uint8_t* into, std::size_t capacity,
-                                   answer first) {
-  for (answer r = first;; r = no_request) {
-    if (r.count == no_request.count) {
-      if (pending()) {
-        return interrupted_after(0);
-      }
-      if (a.how == way::poll_first && !wait_for(a.fd, POLLIN)) {
-        return interrupted_after(0);
-      }
-      r.count = take(a, channel::input, into, capacity);
-      r.error = errno;
-    }
-    if (r.count >= 0) {
-      return {.count = static_cast<std::size_t>(r.count),
-              .error = 0,
-              .interrupted = false,
-              .broken_pipe = false};
-    }
-    if (would_block(r.error)) {
-      // Nothing yet (asked not to wait, or on a stream left non-blocking by
-      // whoever started us): wait for it.
-      if (a.how != way::poll_first && !wait_for(a.fd, POLLIN)) {
-        return interrupted_after(0);
-      }
-    } else if (no_wait_refused(a, r.error)) {
-      without_no_wait(a, channel::input);
-    } else if (r.error != EINTR) {
-      return refused_after(0, r.error);
-    }
-  }
-}
-
-// The request loop of write, from `first` on.
-[[gnu::noinline]] transfer write_on(stream_access& a, channel c, const std::uint8_t* from,
-                                    std::size_t count, answer first) {
-  std::size_t done = 0;
-  for (answer r = first;; r = no_request) {
-    if (r.count == no_request.count) {
-      if (pending()) {
-        return interrupted_after(done);
-      }
-      if (a.how == way::poll_first && !wait_for(a.fd, POLLOUT)) {
-        return interrupted_after(done);
-      }
-      r.count = put(a, c, from + done, count - done);
-      r.error = errno;
-    }
-    if (r.count >= 0) {
-      done += static_cast<std::size_t>(r.count);
-      // A stream that took part of it takes the rest once it has room; on a
-      // file a short write is the device's answer.
-      if (done == count || r.count == 0 || !a.can_wait) {
-        return {.count = done, .error = 0, .interrupted = pending(), .broken_pipe = false};
-      }
-    } else if (would_block(r.error)) {
-      if (a.how != way::poll_first && !wait_for(a.fd, POLLOUT)) {
-        return interrupted_after(done);
-      }
-    } else if (no_wait_refused(a, r.error)) {
-      without_no_wait(a, c);
-    } else if (r.error != EINTR) {
-      return refused_after(done, r.error);
-    }
-  }
-}
-
-}  // namespace
-
-// Most requests go to a file, or to a stream where nothing is caught, with no
-// interruption pending: they are made at once, and only an answer other than
-// all bytes moved goes through the loop. In rowsort's 100 x 100 run
-// (bench/instructions) this saves 59,000 instructions in its 2,200 requests.
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
-  if (a.how == way::plain && !pending()) [[likely]] {
-    const ssize_t n = ::read(a.fd, into, capacity);
-    if (n >= 0) [[likely]] {
-      return {.count = static_cast<std::size_t>(n),
-              .error = 0,
-              .interrupted = false,
-              .broken_pipe = false};
+  for (;;) {
+    if (pending()) {
+      return moved(0, true);
     }
-    return read_on(a, into, capacity, {n, errno});
+    if (a.how == way::look_first && !ready_now(a, false)) {
+      const waited w = wait_for(a, false);
+      if (w == waited::interrupted) {
+        return moved(0, true);
+      }
+      if (w == waited::look_again) {
+        continue;
+      }
+    }
+    const ssize_t n = ::read(a.fd, into, capacity);
+    if (n >= 0) {
+      count_request(a, channel::input);
+      return moved(static_cast<std::size_t>(n), false);
+    }
+    const int e = errno;
+    if (would_block(e)) {
+      // Nothing yet (on our own description, or on a stream left
+      // non-blocking by whoever started us): wait for it.
+      if (wait_for(a, false) == waited::interrupted) {
+        return moved(0, true);
+      }
+    } else if (e != EINTR) {
+      return refused_after(0, e);
+    }
   }
-  return read_on(a, into, capacity, no_request);
 }
 
 bool input_ready() {
@@ -427,20 +360,46 @@ bool input_ready() {
   if (!a.can_wait) {
     return true;
   }
-  pollfd watch{a.fd, POLLIN, 0};
-  return ::poll(&watch, 1, 0) != 0;
+  const timespec now{};
+  return select_one(a.fd, false, &now, nullptr) > 0;
 }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   stream_access& a = access_to(c);
-  if (a.how == way::plain && !pending()) [[likely]] {
-    const ssize_t n = ::write(a.fd, from, count);
-    if (n == static_cast<ssize_t>(count)) [[likely]] {
-      return {.count = count, .error = 0, .interrupted = pending(), .broken_pipe = false};
+  std::size_t done = 0;
+  for (;;) {
+    if (pending()) {
+      return moved(done, true);
     }
-    return write_on(a, c, from, count, {n, errno});
+    if (a.how == way::look_first && !ready_now(a, true)) {
+      const waited w = wait_for(a, true);
+      if (w == waited::interrupted) {
+        return moved(done, true);
+      }
+      if (w == waited::look_again) {
+        continue;
+      }
+    }
+    const ssize_t n = ::write(a.fd, from + done, count - done);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      count_request(a, c);
+      // A stream that took part of it takes the rest once it has room; on a
+      // file a short write is the device's answer.
+      if (done == count || n == 0 || !a.can_wait) {
+        return moved(done, pending());
+      }
+      continue;
+    }
+    const int e = errno;
+    if (would_block(e)) {
+      if (wait_for(a, true) == waited::interrupted) {
+        return moved(done, true);
+      }
+    } else if (e != EINTR) {
+      return refused_after(done, e);
+    }
   }
-  return write_on(a, c, from, count, no_request);
 }
 
 bool interrupt_requested() { return pending(); }
@@ -451,6 +410,9 @@ void exit(int code) { ::_exit(code); }
 
 std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]); }
 
-std::string_view program_name() { return program_invocation_short_name; }
+std::string_view program_name() {
+  const std::string_view name = invocation_name();
+  return name.empty() ? own_file_name() : name;
+}
 
 }  // namespace console::host

@@ -22,8 +22,6 @@ std::atomic<unsigned> arrived{0};
 std::atomic<unsigned> acknowledged{0};
 std::atomic<unsigned> seen{0};
 HANDLE main_thread = nullptr;
-// The library's word that an arriving interruption raises as well.
-std::atomic<std::uint32_t>* attention_word = nullptr;
 
 HANDLE handle_of(channel c) {
   switch (c) {
@@ -133,9 +131,7 @@ bool deliver_control_event(unsigned long event) {
     return false;  // closing the console, logging off: the system's default
   }
   const unsigned n = arrived.fetch_add(1) + 1;
-  if (attention_word != nullptr) {
-    attention_word->store(1, std::memory_order_relaxed);
-  }
+  raise_attention();
   while (seen.load() < n && acknowledged.load() < n) {
     if (main_thread != nullptr) {
       CancelSynchronousIo(main_thread);
@@ -145,8 +141,7 @@ bool deliver_control_event(unsigned long event) {
   return true;
 }
 
-void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention) {
-  attention_word = &attention;
+void open(bool catch_interrupt) {
   arrived = 0;
   acknowledged = 0;
   seen = 0;

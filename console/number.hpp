@@ -232,7 +232,7 @@ char* lay_out_small_real(double value, int d, char* end);
 // starts. No more places than shown digits: its text is its value rounded
 // half away from zero on its d-th decimal.
 //   3.14159, 2 -> "3.14"    99.999, 2 -> "100.00"    -0.004, 2 -> "-0.00"
-[[gnu::always_inline]] inline char* lay_out_plain_real(double value, int d, char* end) {
+inline char* lay_out_plain_real(double value, int d, char* end) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto stored_exponent = static_cast<int>(magnitude_bits(value) >> 53U);
   // From 2^-11 up the magnitude is m * 2^-shift with shift at most 63: its

@@ -10,17 +10,16 @@
 namespace console::detail {
 
 run_state run;
-std::atomic<std::uint32_t> attention{raised};  // until the run starts
+std::atomic<bool> attention{true};  // until the run starts
 
 void start() {
   run = run_state{};
-  input_state::block[0] = after_input;  // no input yet
-  attention.store(lowered_attention(), std::memory_order_relaxed);
-  host::open(active_policy.catch_interrupt, attention);
+  attention.store(false, std::memory_order_relaxed);
+  host::open(active_policy.catch_interrupt);
   run.out.console = host::is_console(host::channel::output);
   if (run.out.console) {
     // Every output statement is written out at its end.
-    attention.store(raised, std::memory_order_relaxed);
+    attention.store(true, std::memory_order_relaxed);
   }
 }
 
@@ -33,7 +32,7 @@ namespace {
 void set_pending(std::uint32_t code) {
   if (run.pending == 0) {
     run.pending = code & active_policy.pending_error_mask;
-    attention.store(raised, std::memory_order_relaxed);
+    attention.store(true, std::memory_order_relaxed);
   }
 }
 
@@ -58,5 +57,7 @@ std::uintptr_t place_of(const void* return_address) {
 }
 
 }  // namespace console::detail
+
+void console::host::raise_attention() { detail::attention.store(true, std::memory_order_relaxed); }
 
 std::uint32_t console::pending_error() { return detail::run.pending; }

@@ -209,11 +209,11 @@ inline std::size_t consumed() {
     }
   }
   if (console::detail::active_policy.end_mark_at_stream_end && last_read != nullptr &&
-      last_read->bytes.empty() && in.position() < in.length &&
-      console::detail::input_state::block[in.length - 1] == end_mark) {
-    return delivered - (in.length - 1 - in.position());  // the bytes before the mark wait
+      last_read->bytes.empty() && in.position < in.length &&
+      in.block[in.length - 1] == end_mark) {
+    return delivered - (in.length - 1 - in.position);  // the bytes before the mark wait
   }
-  return delivered - (in.length - in.position());
+  return delivered - (in.length - in.position);
 }
 
 }  // namespace model

@@ -32,11 +32,11 @@ bool sixteen_bit() { return console::detail::active_policy.bits == 16; }
 // The text write_integer gives for `value`, taken from the output buffer.
 std::string written(std::int32_t value) {
   auto& out = console::detail::run.out;
-  out.set_count(0);
+  out.count = 0;
   console::write_integer(value, 0);
-  std::string text(reinterpret_cast<const char*>(console::detail::output_state::buffer.data()),
-                   out.count());
-  out.set_count(0);
+  std::string text(reinterpret_cast<const char*>(out.buffer.data()),
+                   out.count);
+  out.count = 0;
   return text;
 }
 

@@ -360,12 +360,12 @@ TEST(PendingError, LaterReadsOfTheStatementDoNothing) {
   scripted::begin("x 5 rest\r\nmore\r\n");
   EXPECT_EQ(console::read_integer(), 0);
   EXPECT_EQ(console::pending_error(), 106U);
-  const std::size_t position = console::detail::run.in.position();
+  const std::size_t position = console::detail::run.in.position;
   EXPECT_EQ(console::read_integer(), 0);
   EXPECT_EQ(console::read_real(), 0.0);
   EXPECT_EQ(text(), "");
   console::skip_line();
-  EXPECT_EQ(console::detail::run.in.position(), position);
+  EXPECT_EQ(console::detail::run.in.position, position);
   EXPECT_EQ(console::pending_error(), 106U);
   EXPECT_EQ(scripted::run([] { console::end_statement(console::input); }), sixteen_bit() ? 106 : 1);
 }

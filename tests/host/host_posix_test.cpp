@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/core.hpp"
 #include "console/host.hpp"
 #include "console/host_posix.hpp"
 
@@ -28,18 +29,34 @@ TEST(ErrorNumbers, SystemErrorsMapToRunTimeErrors) {
 }
 
 // The handler that open installs marks the interruption for the requests and
-// raises the library's word, so that the next operation looks at it.
-TEST(Interruption, ArrivalRaisesTheWordAndIsPendingUntilAcknowledged) {
-  std::atomic<std::uint32_t> attention{0};
-  console::host::open(true, attention);
+// raises the library's flag, so that the next operation looks at it.
+TEST(Interruption, ArrivalRaisesTheFlagAndIsPendingUntilAcknowledged) {
+  std::signal(SIGINT, SIG_DFL);
+  console::host::open(true);
+  console::detail::attention.store(false);
   ASSERT_FALSE(console::host::interrupt_requested());
   ASSERT_EQ(std::raise(SIGINT), 0);
-  EXPECT_NE(attention.load(), 0U);
+  EXPECT_TRUE(console::detail::attention.load());
   EXPECT_TRUE(console::host::interrupt_requested());
   console::host::acknowledge_interrupt();
   EXPECT_FALSE(console::host::interrupt_requested());
-  EXPECT_NE(attention.load(), 0U) << "the host never lowers the word";
-  console::host::open(false, attention);  // the system's handling again for the rest
+  EXPECT_TRUE(console::detail::attention.load()) << "the host never lowers the flag";
+  console::host::open(false);  // the system's handling again for the rest
+  std::signal(SIGINT, SIG_DFL);
+}
+
+// Started with the interruption ignored (a background job of a shell that
+// has no job control), the run keeps it ignored: no handler is installed, not
+// even for a moment.
+TEST(Interruption, IgnoredOnEntryStaysIgnored) {
+  std::signal(SIGINT, SIG_IGN);
+  console::host::open(true);
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  ASSERT_EQ(std::raise(SIGINT), 0);
+  EXPECT_FALSE(console::host::interrupt_requested());
+  console::host::open(false);
   std::signal(SIGINT, SIG_DFL);
 }
 

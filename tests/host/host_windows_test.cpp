@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/core.hpp"
 #include "console/host.hpp"
 #include "console/host_windows.hpp"
 
@@ -201,12 +202,15 @@ TEST(Streams, InputIsReadyWithDataOrTheEndAndNotOnAnEmptyPipe) {
 // arrives while the main thread waits in a request.
 class Interruption : public ::testing::Test {
 protected:
-  void SetUp() override { host::open(true, attention_); }
+  void SetUp() override {
+    host::open(true);
+    console::detail::attention.store(false);  // lowered, as a run starts
+  }
   void TearDown() override {
     if (arriving_.joinable()) {
       arriving_.join();
     }
-    host::open(true, attention_);
+    host::open(true);
   }
   void interrupt_in(DWORD milliseconds, unsigned long event = CTRL_C_EVENT) {
     if (arriving_.joinable()) {
@@ -217,7 +221,6 @@ protected:
       handled_ = host::deliver_control_event(event);
     });
   }
-  std::atomic<std::uint32_t> attention_{0};  // the library's word
   std::thread arriving_;
   bool handled_ = false;
 };
@@ -229,7 +232,7 @@ TEST_F(Interruption, ReleasesAReadThatWaitsOnAnEmptyPipe) {
   interrupt_in(100);
   std::array<std::uint8_t, 16> block{};
   const host::transfer t = host::read(block.data(), block.size());
-  EXPECT_NE(attention_.load(), 0U) << "an arriving interruption raises the library's word";
+  EXPECT_TRUE(console::detail::attention.load()) << "an arriving interruption raises the library's flag";
   EXPECT_TRUE(t.interrupted);
   EXPECT_EQ(t.count, 0U);
   EXPECT_EQ(t.error, 0) << "a released request is an interruption, never an error";

@@ -423,19 +423,16 @@ TEST(RealReads, BadTokenStopsTheStatementWith106) {
   EXPECT_EQ(scripted::run([] { console::end_statement(console::input); }), sixteen_bit() ? 106 : 1);
 }
 
-// The scan of a plain real that reads 16 bytes at once must stop where the
-// byte-at-a-time scan stops and give the same double, whatever follows the
-// real in the bytes it reads: signs, digit runs from none to 17 on both sides
-// of the point, every kind of byte after them, and noise beyond.
-TEST(PlainRealScan, SixteenAtOnceAgreesWithByteAtATime) {
-#if !defined(__SSE2__)
-  GTEST_SKIP() << "no vector scan is built here: scan_plain is the byte-at-a-time scan";
-#endif
+// The plain way in front of the full syntax must give exactly what the full
+// syntax of either variant gives, and take nothing that is no plain real:
+// signs, digit runs from none to 17 on both sides of the point, a second
+// point or another byte among them.
+TEST(PlainReals, AgreeWithTheFullSyntax) {
   namespace rd = console::detail::real_digits;
   std::mt19937 draw(20261224);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(draw() % n); };
   const std::string signs[] = {"", "", "-", "+", "--", "-+"};
-  const std::uint8_t afters[] = {' ', '\r', '\n', '\t', 0xFF, 0x1A, 'e', 'E', '.', '-', 'x', 0};
+  const char others[] = {'.', 'e', 'E', '-', 'x', ',', '$'};
   for (int round = 0; round < 200000; ++round) {
     std::string text = signs[pick(std::size(signs))];
     const std::size_t whole = pick(18);
@@ -449,24 +446,26 @@ TEST(PlainRealScan, SixteenAtOnceAgreesWithByteAtATime) {
         text += static_cast<char>('0' + pick(10));
       }
     }
-    text += static_cast<char>(afters[pick(std::size(afters))]);
-    // Noise: digits, points and anything else, as the next token would be.
-    std::array<std::uint8_t, 64> bytes{};
-    for (std::uint8_t& b : bytes) {
-      b = pick(2) == 0 ? static_cast<std::uint8_t>('0' + pick(10))
-                       : static_cast<std::uint8_t>(draw());
+    if (pick(8) == 0 && !text.empty()) {
+      text.insert(pick(text.size() + 1), 1, others[pick(std::size(others))]);
     }
-    std::memcpy(bytes.data(), text.data(), text.size());
-    const rd::plain_real bytewise = rd::scan_plain_bytewise(bytes.data());
-    const rd::plain_real scanned = rd::scan_plain(bytes.data());
-    const auto at = [&](const rd::plain_real& r) {
-      return r.end == &rd::no_plain_real ? std::ptrdiff_t{-1} : r.end - bytes.data();
-    };
-    ASSERT_EQ(at(scanned), at(bytewise)) << "bytes \"" << text << "\"";
-    if (at(bytewise) >= 0) {
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value),
-                std::bit_cast<std::uint64_t>(bytewise.value))
-          << "bytes \"" << text << "\": " << scanned.value << " against " << bytewise.value;
+    const std::span<const std::uint8_t> token(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    const rd::plain_real plain = rd::read_plain(token);
+    const std::string_view body = std::string_view(text).substr(
+        !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0);
+    const bool is_plain = !body.empty() && body.size() <= 15 &&
+                          body.find_first_not_of("0123456789.") == std::string_view::npos &&
+                          body.find('.') == body.rfind('.');
+    ASSERT_EQ(plain.found, is_plain) << "token \"" << text << "\"";
+    if (!plain.found) {
+      continue;
+    }
+    for (const auto parse : {&console::detail::parse_real16, &console::detail::parse_real32}) {
+      const console::detail::real_result full = parse(token);
+      ASSERT_EQ(full.error, console::detail::parse_error::none) << "token \"" << text << "\"";
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(plain.value), std::bit_cast<std::uint64_t>(full.value))
+          << "token \"" << text << "\": " << plain.value << " against " << full.value;
     }
   }
 }

@@ -119,13 +119,13 @@ def start(name, stdin, stdout, stderr=subprocess.DEVNULL, non_blocking=(), preex
 
 # The system calls a waiting process can sit in, by the machine whose numbers
 # the kernel shows (e2e.requesting_machine()): a read or a write that sleeps
-# could have missed an interruption that landed just before it; a poll that
-# the interruption wakes cannot.
-SLEEPING_REQUESTS = {"x86_64": {0: "read", 1: "write", 7: "poll", 271: "poll"},
-                     "i386": {3: "read", 4: "write", 168: "poll", 309: "poll"},
-                     "aarch64": {63: "read", 64: "write", 73: "poll"},
-                     "arm": {3: "read", 4: "write", 168: "poll", 336: "poll"},
-                     "s390x": {3: "read", 4: "write", 168: "poll", 302: "poll"}}
+# could have missed an interruption that landed just before it; a wait that
+# the interruption ends (poll, ppoll, pselect6; named "poll" here) cannot.
+SLEEPING_REQUESTS = {"x86_64": {0: "read", 1: "write", 7: "poll", 270: "poll", 271: "poll"},
+                     "i386": {3: "read", 4: "write", 168: "poll", 308: "poll", 309: "poll"},
+                     "aarch64": {63: "read", 64: "write", 72: "poll", 73: "poll"},
+                     "arm": {3: "read", 4: "write", 168: "poll", 335: "poll", 336: "poll"},
+                     "s390x": {3: "read", 4: "write", 168: "poll", 301: "poll", 302: "poll"}}
 
 
 def blocked_in(p, seconds=5):

@@ -18,7 +18,6 @@ struct state {
   int interrupts_arrived = 0;
   int interrupts_acknowledged = 0;
   bool catching = false;
-  std::atomic<std::uint32_t>* attention = nullptr;  // the library's word, raised by an arrival
   record rec;
 };
 
@@ -70,8 +69,8 @@ namespace {
 // word is raised, as the real handler does.
 void arrive(state& s) {
   ++s.interrupts_arrived;
-  if (s.catching && s.attention != nullptr) {
-    s.attention->store(1);
+  if (s.catching) {
+    console::host::raise_attention();
   }
 }
 }  // namespace
@@ -115,12 +114,11 @@ std::size_t request_stop() {
 
 }  // namespace
 
-void open(bool catch_interrupt, std::atomic<std::uint32_t>& attention) {
+void open(bool catch_interrupt) {
   auto& s = current();
   s.catching = catch_interrupt;
-  s.attention = &attention;
   if (interrupt_pending()) {
-    attention.store(1);  // it arrived before the run began
+    raise_attention();  // it arrived before the run began
   }
 }
 
