@@ -10,6 +10,7 @@ cd "$(dirname "$0")/../.."
 
 fail() { echo "linux-cross: $*" >&2; exit 1; }
 for arch in arm64 armhf i386 s390x; do
+  started=$SECONDS
   dir=build-linux-$arch
   echo "== cmake --workflow --preset linux-$arch"
   rm -rf "$dir"
@@ -40,5 +41,6 @@ for arch in arm64 armhf i386 s390x; do
   echo "== lintian $(basename "$deb") $(basename "$ddeb")"
   lintian --display-info --fail-on error,warning --tag-display-limit 0 "$deb" "$ddeb" 2>&1 | tee "$out/lintian.txt" ||
     fail "lintian found errors or warnings in the $arch packages (above), or could not check them"
+  echo "linux-cross: $arch built, tested and packaged in $((SECONDS - started)) s"
 done
 echo "linux-cross: four targets built without a warning, every suite passed under qemu, the packages are clean"
