@@ -36,6 +36,16 @@ function(console_windows_resources name)
   target_sources(${name} PRIVATE ${dir}/${name}.rc)
   set_source_files_properties(${dir}/${name}.rc PROPERTIES OBJECT_DEPENDS ${manifest})
 endfunction()
+# Whether the compiler and C library link a static, position-independent
+# image: every Linux target but those whose C library lacks its start code.
+if(NOT WIN32 AND NOT CMAKE_SYSTEM_NAME STREQUAL "WASI" AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fPIE)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  check_cxx_source_compiles("int main() { return 0; }" CONSOLE_STATIC_PIE)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
 
 # console_program(NAME VARIANT 16|32 [SOURCE file] [DIRECTORY dir]): a program
 # of programs/NAME linked with the chosen variant of the console library, built
@@ -82,9 +92,14 @@ function(console_program name)
   elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     target_compile_options(${name} PRIVATE -fPIE)
     target_link_options(${name} PRIVATE -pie LINKER:--gc-sections)
-  else()
+  elseif(CONSOLE_STATIC_PIE)
     target_compile_options(${name} PRIVATE -fPIE)
     target_link_options(${name} PRIVATE -static-pie LINKER:--gc-sections LINKER:-z,noseparate-code)
+  else()
+    # A C library without a static-pie start (Debian's armhf glibc has no
+    # rcrt1.o): a plain static image at the linker's fixed address, whose
+    # report places are offsets all the same.
+    target_link_options(${name} PRIVATE -static LINKER:--gc-sections LINKER:-z,noseparate-code)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_DIRECTORY})
 endfunction()

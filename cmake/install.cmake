@@ -120,12 +120,12 @@ if(CONSOLE_TESTS AND NOT CMAKE_CROSSCOMPILING)
   # The man pages: free of any warning of the formatter, every section there,
   # and every transcript what the program really writes.
   add_test(NAME man.pages
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/man/check_pages.py
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/man/check_pages.py
             --man ${PROJECT_SOURCE_DIR}/man --bin ${PROJECT_BINARY_DIR}/bin --groff ${CONSOLE_GROFF})
   # Installs into a temporary prefix and builds the example program against it.
   foreach(case InstalledTree CMakePackage PkgConfig)
     add_test(NAME install.${case}
-      COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/examples/consumer_test.py
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/consumer_test.py
               --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
               --libdir ${CONSOLE_INSTALL_LIBDIR} --generator ${CMAKE_GENERATOR}
               --cxx ${CMAKE_CXX_COMPILER} "--cxx-flags=${CMAKE_CXX_FLAGS}" --pkg-config ${CONSOLE_PKG_CONFIG}
@@ -176,8 +176,9 @@ string(REGEX REPLACE "\n$" "" CONSOLE_LICENSE_TEXT "${CONSOLE_LICENSE_TEXT}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${PROJECT_BINARY_DIR}/package/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/copyright DESTINATION ${console_doc_dir} COMPONENT programs)
 
-# The Debian package also holds a changelog and an override of one lintian tag
-# with its reason (cmake/debian/lintian-overrides), which only it needs; its
+# The Debian package also holds a changelog and lintian overrides with their
+# reasons (cmake/debian/lintian-overrides.in, with the tag of the programs'
+# kind of static image filled in), which only it needs; its
 # programs are stripped, with their debugging information in the package
 # console-programs-dbgsym, under /usr/lib/debug/.build-id/, where addr2line
 # and gdb find it for the installed program. cmake/debian/*-build.cmake put the
@@ -191,13 +192,39 @@ console_gzip(console_debian_changelog ${PROJECT_BINARY_DIR}/package/changelog.De
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_CONSOLE_DEBIAN_DOC_DIR ${console_doc_dir})
 set(CPACK_CONSOLE_DEBIAN_CHANGELOG ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz)
-set(CPACK_CONSOLE_DEBIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides)
+# The programs are static images by design, of the kind the target's C
+# library links (cmake/console.cmake); lintian's tag for that kind is
+# overridden, with the reason.
+if(CONSOLE_STATIC_PIE)
+  set(CONSOLE_LINK_OVERRIDE "# The programs are static position-independent executables (static-pie): no interpreter and no needed library, by design, which lintian takes for a shared library.
+console-programs: shared-library-lacks-prerequisites [usr/bin/*]")
+else()
+  set(CONSOLE_LINK_OVERRIDE "# The programs are static executables by design: a run maps no dynamic loader and no shared library (this C library links no static-pie).
+console-programs: statically-linked-binary [usr/bin/*]")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides.in ${PROJECT_BINARY_DIR}/package/lintian-overrides @ONLY)
+set(CPACK_CONSOLE_DEBIAN_OVERRIDES ${PROJECT_BINARY_DIR}/package/lintian-overrides)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/pre-build.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/post-build.cmake)
 
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR "TGZ;DEB")
-set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
+# Both packages carry the Debian architecture of what they hold: the cross
+# builds' toolchain files name it, a native build asks dpkg.
+if(NOT CONSOLE_DEBIAN_ARCHITECTURE)
+  find_program(CONSOLE_DPKG dpkg)
+  if(CONSOLE_DPKG)
+    execute_process(COMMAND ${CONSOLE_DPKG} --print-architecture
+      OUTPUT_VARIABLE CONSOLE_DEBIAN_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+endif()
+if(CONSOLE_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CONSOLE_DEBIAN_ARCHITECTURE})
+  set(console_package_architecture ${CONSOLE_DEBIAN_ARCHITECTURE})
+else()
+  set(console_package_architecture ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${console_package_architecture}")
 # Unstripped in the .tar.gz, so addr2line reads a report's place from the
 # program itself; the .deb strips them into its -dbgsym package (above).
 set(CPACK_STRIP_FILES OFF)

@@ -144,15 +144,6 @@ struct leading_digits {
   int exponent;          // the power of ten of the first digit
 };
 
-constexpr std::array<uint128, 39> powers_of_ten = [] {
-  std::array<uint128, 39> p{};
-  p[0] = 1;
-  for (std::size_t k = 1; k < p.size(); ++k) {
-    p[k] = p[k - 1] * 10U;
-  }
-  return p;
-}();
-
 // A finite non-negative double as m * 2^e exactly, m of at most 53 bits.
 struct binary_value {
   std::uint64_t m;
@@ -175,15 +166,22 @@ binary_value binary_parts(double magnitude) {
 bool fits_narrow(int e, int s, int top_bit) { return s >= -22 && e > -128 && top_bit < 128; }
 
 std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
-  uint128 v = m;
-  if (s < 0) {
-    v *= powers_of_ten[static_cast<std::size_t>(-s)];
+  uint128 v{0, m};
+  if (s < 0) {  // 10^-s in two factors of 64 bits: -s is at most 22
+    const int first = std::min(-s, 12);
+    v = multiply(multiply(m, small_powers_of_ten[static_cast<std::size_t>(first)]),
+                 small_powers_of_ten[static_cast<std::size_t>(-s - first)]);
   }
-  v = e >= 0 ? v << static_cast<unsigned>(e) : v >> static_cast<unsigned>(-e);
+  v = e >= 0 ? shift_left(v, static_cast<unsigned>(e)) : shift_right(v, static_cast<unsigned>(-e));
+  // 10^s in factors below 2^32; each floor of a quotient leaves the floor of
+  // the whole quotient.
+  for (; s >= 9; s -= 9) {
+    v = divide(v, 1000000000U);
+  }
   if (s > 0) {
-    v /= powers_of_ten[static_cast<std::size_t>(s)];
+    v = divide(v, static_cast<std::uint32_t>(small_powers_of_ten[static_cast<std::size_t>(s)]));
   }
-  return static_cast<std::uint64_t>(v);
+  return v.low;
 }
 
 // The first 12 significant digits of a positive finite magnitude, cut (not
@@ -245,8 +243,8 @@ std::uint64_t floor_scaled_up(double magnitude, int k) {
     return 0;  // below 2^-75: nothing reaches the twelfth decimal
   }
   // 10^12 fits 64 bits: one 64 x 64 -> 128-bit product.
-  const uint128 scaled = static_cast<uint128>(m) * small_powers_of_ten[static_cast<std::size_t>(k)];
-  return static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
+  const uint128 scaled = multiply(m, small_powers_of_ten[static_cast<std::size_t>(k)]);
+  return shift_right(scaled, static_cast<unsigned>(shift)).low;
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+
+#include "number.hpp"
+#include "uint128.hpp"
 
 namespace console::detail {
 
@@ -175,6 +179,67 @@ inline double nearest_double(std::string_view digits, long scale) {
     }
   }
   return std::ldexp(static_cast<double>(kept), static_cast<int>(dropped - shift));
+}
+
+// Whether the arithmetic of doubles is carried out in a wider format (x87's
+// 64-bit mantissa): one division or multiplication of two exact doubles is
+// then rounded twice, first to the wide format and then to a double, and
+// lands on the wrong side of a tie now and then (731.670929229715 read as
+// 0x1.6dd5e1024dc74p+9, where the nearest double ends in ...c73).
+inline constexpr bool wider_double_arithmetic = FLT_EVAL_METHOD != 0;
+
+namespace nearest {
+
+// digits x 10^scale compared with the point midway between the positive
+// normal double x and the next one above it: <0, 0 (a tie) or >0. Exact in
+// 128 bits for digits below 2^53 and scale within -22..22: both sides are
+// then close to each other and below 2^128.
+inline int compare_with_half_above(std::uint64_t digits, long scale, std::uint64_t x_bits) {
+  const std::uint64_t m = (x_bits & ((std::uint64_t{1} << 52U) - 1U)) | (std::uint64_t{1} << 52U);
+  const long e = static_cast<long>(x_bits >> 52U) - 1075;  // x = m * 2^e
+  uint128 value{0, digits};
+  uint128 midpoint{0, 2 * m + 1};  // times 2^(e - 1)
+  uint128& scaled = scale >= 0 ? value : midpoint;
+  const long power = scale >= 0 ? scale : -scale;
+  const long first = std::min(power, 12L);
+  scaled = multiply(multiply(scaled, small_powers_of_ten[static_cast<std::size_t>(first)]),
+                    small_powers_of_ten[static_cast<std::size_t>(power - first)]);
+  if (e >= 1) {
+    midpoint = shift_left(midpoint, static_cast<unsigned>(e - 1));
+  } else {
+    value = shift_left(value, static_cast<unsigned>(1 - e));
+  }
+  if (value == midpoint) {
+    return 0;
+  }
+  return value.high != midpoint.high ? (value.high < midpoint.high ? -1 : 1)
+                                     : (value.low < midpoint.low ? -1 : 1);
+}
+
+}  // namespace nearest
+
+// The double nearest to digits x 10^scale (ties to even), given `estimate`,
+// a double next to it or equal to it: digits below 2^53, scale within
+// -22..22, so that the value is a normal double. Decided on the integers
+// alone, whatever the arithmetic of doubles did to the estimate.
+//   estimate 0x1.6dd5e1024dc74p+9 of 731670929229715, -12 -> 0x1.6dd5e1024dc73p+9
+inline double nearest_of_estimate(double estimate, std::uint64_t digits, long scale) {
+  if (digits == 0) {
+    return 0.0;
+  }
+  auto bits = std::bit_cast<std::uint64_t>(std::fabs(estimate));
+  const bool odd = (bits & 1U) != 0;
+  const int above = nearest::compare_with_half_above(digits, scale, bits);
+  if (above > 0 || (above == 0 && odd)) {
+    ++bits;  // past the midpoint above, or on it and the double above is even
+  } else {
+    const int below = nearest::compare_with_half_above(digits, scale, bits - 1);
+    if (below < 0 || (below == 0 && odd)) {
+      --bits;
+    }
+  }
+  const auto nearest_value = std::bit_cast<double>(bits);
+  return estimate < 0 ? -nearest_value : nearest_value;
 }
 
 }  // namespace console::detail

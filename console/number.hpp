@@ -12,6 +12,8 @@
 #include <cstring>
 #include <span>
 
+#include "uint128.hpp"
+
 namespace console::detail {
 
 enum class parse_error : std::uint8_t { none, not_a_number, out_of_range };
@@ -147,8 +149,6 @@ inline bool is_plain_real(double value, int d) {
   return magnitude_bits(value) < plain_real_bounds[static_cast<std::size_t>(d)];
 }
 
-__extension__ using uint128 = unsigned __int128;
-
 // 10^k for k in 0..12, all within 64 bits.
 inline constexpr std::array<std::uint64_t, 13> small_powers_of_ten = [] {
   std::array<std::uint64_t, 13> p{};
@@ -257,9 +257,8 @@ inline char* lay_out_plain_real(double value, int d, char* end) {
   }
   // The decimals, rounded half away from zero: floor(fraction * 10^d + 1/2).
   const std::uint64_t scale = small_powers_of_ten[static_cast<std::size_t>(d)];
-  const uint128 product = static_cast<uint128>(fraction) * scale;
-  std::uint64_t decimals =
-      static_cast<std::uint64_t>(product >> 64U) + (static_cast<std::uint64_t>(product) >> 63U);
+  const uint128 product = multiply(fraction, scale);
+  std::uint64_t decimals = product.high + (product.low >> 63U);
   if (decimals == scale) {  // rounded up into the whole part
     decimals = 0;
     ++whole;

@@ -141,7 +141,10 @@ inline plain_real scan_plain(const std::uint8_t* p, const std::uint8_t* end) {
   if (p == first || p - first > most_plain_bytes) {
     return {p, false, 0.0};
   }
-  const double value = static_cast<double>(digits) / exact_powers_of_ten[decimals];
+  double value = static_cast<double>(digits) / exact_powers_of_ten[decimals];
+  if constexpr (wider_double_arithmetic) {
+    value = nearest_of_estimate(value, digits, -static_cast<long>(decimals));
+  }
   return {p, true, negative ? 0.0 - value : value};  // "-0" is 0
 }
 
@@ -159,8 +162,12 @@ inline double value_of(const mantissa& m, long scale) {
       digits = digits * 10 + static_cast<std::uint64_t>(m.digits[k] - '0');
     }
     const auto exact = static_cast<double>(digits);
-    return scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
-                     : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    const double value = scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
+                                   : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    if constexpr (wider_double_arithmetic) {
+      return nearest_of_estimate(value, digits, scale);
+    }
+    return value;
   }
   // Beyond the double's range (infinity, or 0) only the 32-bit variant gets,
   // whose value no program keeps.

@@ -49,8 +49,11 @@ void stop_interrupted() {
   host::exit(255);
 }
 
+// The build names the bits of a return address that say how the code there
+// runs rather than where it is (bit 0 in Thumb code); the place leaves them out.
 std::uintptr_t place_of(const void* return_address) {
-  return reinterpret_cast<std::uintptr_t>(return_address) - host::image_base();
+  constexpr std::uintptr_t mode_bits = CONSOLE_RETURN_ADDRESS_MODE_BITS;
+  return (reinterpret_cast<std::uintptr_t>(return_address) & ~mode_bits) - host::image_base();
 }
 
 }  // namespace console::detail

@@ -15,6 +15,9 @@ set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 set(CONSOLE_BINUTILS_PREFIX ${mingw_prefix}-)
 set(CONSOLE_OBJCOPY ${CONSOLE_BINUTILS_PREFIX}objcopy)
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
+# Its binutils, for the tests that read a report's place.
+set(CONSOLE_TARGET_TOOL_PREFIX ${mingw_prefix}- CACHE STRING
+  "Prefix of the target's binutils (addr2line, objdump)")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

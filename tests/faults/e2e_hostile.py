@@ -96,7 +96,7 @@ class FailingWait(unittest.TestCase):
         """primecheck whose input comes after a second and a half, under
         `prefix`: its output, exit code and the processor time it used
         while it waited."""
-        program = os.path.realpath(e2e.program("primecheck"))
+        program = os.path.realpath(e2e.command("primecheck")[-1])
         p = subprocess.Popen(["sh", "-c", f'(sleep 1.5; printf "91\\r\\n") | {{ {prefix} "$0"; }}',
                               program], stdout=subprocess.PIPE)
         time.sleep(1.2)
@@ -161,7 +161,7 @@ class StrayProc(unittest.TestCase):
                       '{ cat "$1" | "$0"; echo $? > "$3"; } | cat > "$2"; '
                       'cp /proc/self/fd/1 "$4"')
             p = subprocess.run([unshare, "--map-root-user", "--mount", "sh", "-c", script,
-                                e2e.program("rowsort"), paths["in"], paths["out"], paths["code"],
+                                e2e.command("rowsort")[-1], paths["in"], paths["out"], paths["code"],
                                 paths["decoy"]],
                                capture_output=True, timeout=60)
             self.assertEqual(p.returncode, 0, p.stderr)
@@ -177,7 +177,7 @@ class NoName(unittest.TestCase):
     def test_the_report_names_a_module_without_a_name_to_start_under(self):
         for argv0 in ("", "some/dir/"):
             with self.subTest(argv0=argv0):
-                p = subprocess.run([argv0], executable=e2e.program("divisors"), input=b"x\r\n",
+                p = subprocess.run([argv0], executable=e2e.command("divisors")[-1], input=b"x\r\n",
                                    capture_output=True, timeout=30)
                 self.assertEqual(p.returncode, 1)
                 self.assertRegex(p.stderr, rb"^Exception EInOutError in module divisors at "

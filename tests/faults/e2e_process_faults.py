@@ -35,7 +35,7 @@ MESSAGES = {6: b"I/O error 6.", 21: b"I/O error 21.", 101: b"Disk full."}
 
 
 def present():
-    return [name for name in PROGRAMS if os.path.exists(e2e.program(name))]
+    return e2e.present(PROGRAMS)
 
 
 class Failure(unittest.TestCase):
@@ -129,6 +129,7 @@ class AtTerminal:
     def __init__(self, name, output_stopped=False):
         # The child waits until the user's Ctrl-S has stopped the output.
         go_read, go_write = os.pipe()
+        args = e2e.command(name)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
@@ -138,7 +139,7 @@ class AtTerminal:
                 attrs[1] &= ~termios.ONLCR
                 termios.tcsetattr(0, termios.TCSANOW, attrs)
                 os.read(go_read, 1)
-                os.execv(e2e.program(name), [e2e.program(name)])
+                os.execv(args[0], args)
             finally:
                 os._exit(127)
         os.close(go_read)

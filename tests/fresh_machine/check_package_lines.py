@@ -46,6 +46,13 @@ COMMANDS = {
     "npm": "nodejs",
     "wine": "wine", "x86_64-w64-mingw32-addr2line": "binutils-mingw-w64-x86-64",
     "x86_64-w64-mingw32-objdump": "binutils-mingw-w64-x86-64",
+    "qemu-aarch64-static": "qemu-user-static", "qemu-arm-static": "qemu-user-static",
+    "qemu-i386-static": "qemu-user-static", "qemu-s390x-static": "qemu-user-static",
+    # The cross compilers bring their binutils.
+    "aarch64-linux-gnu-addr2line": "g++-aarch64-linux-gnu",
+    "arm-linux-gnueabihf-addr2line": "g++-arm-linux-gnueabihf",
+    "i686-linux-gnu-addr2line": "g++-i686-linux-gnu",
+    "s390x-linux-gnu-addr2line": "g++-s390x-linux-gnu",
 }
 # Words before a command that are not the command.
 PREFIXES = {"sudo", "exec", "env", "time"}

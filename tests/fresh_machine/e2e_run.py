@@ -23,7 +23,8 @@ PARTS = ["CMakeLists.txt", "run", "LICENSE", "cmake", "console", "programs", "ma
 
 
 def run(tree, *args, stdin=b""):
-    return subprocess.run([str(tree / "run"), *args], input=stdin, capture_output=True, timeout=240)
+    return subprocess.run(e2e.started([str(tree / "run"), *args]), input=stdin, capture_output=True,
+                          timeout=240)
 
 
 class FreshTree(unittest.TestCase):

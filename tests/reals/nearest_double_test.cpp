@@ -54,6 +54,35 @@ TEST(NearestDouble, HardCasesRoundToNearestTiesToEven) {
   }
 }
 
+// An estimate one double off either way, as arithmetic rounded twice gives
+// it, is mended on the integers alone, ties going to the even double.
+TEST(NearestDouble, EstimatesOneDoubleOffAreMended) {
+  struct estimate_case {
+    std::uint64_t digits;
+    long scale;
+    double nearest;
+  };
+  const estimate_case cases[] = {
+      {731670929229715, -12, 0x1.6dd5e1024dc73p+9},
+      {84175960598631, -14, 0x1.aefb1d759c2f3p-1},
+      {732069310253404, 16, 0x1.7199bd9e95693p+102},
+      {1801439850948199, 1, 0x1.0000000000002p+54},  // a tie, to the even double above
+      {1801439850948201, 1, 0x1.0000000000006p+54},  // a tie, to the even double below
+      {1, -22, 1e-22},
+      {5, -1, 0.5},  // a power of two: the double below it lies closer than the one above
+      {999999999999999, 22, 999999999999999e22},
+  };
+  for (const estimate_case& c : cases) {
+    for (const double estimate :
+         {std::nextafter(c.nearest, 0.0), c.nearest, std::nextafter(c.nearest, infinity)}) {
+      const double found = console::detail::nearest_of_estimate(estimate, c.digits, c.scale);
+      EXPECT_EQ(found, c.nearest) << c.digits << "e" << c.scale << " from " << std::hexfloat
+                                  << estimate << ": expected " << c.nearest << ", found " << found;
+      EXPECT_EQ(console::detail::nearest_of_estimate(-estimate, c.digits, c.scale), -c.nearest);
+    }
+  }
+}
+
 // Every double from 1 to 2^53 with a short decimal form is read back as
 // itself, however its digits are padded or scaled.
 TEST(NearestDouble, ShortDecimalsOfDoublesReadBackExactly) {

@@ -63,6 +63,14 @@ const token_case cases[] = {
     {"0.1", {0.1, ok}, {0.1, ok}},
     {"7.126", {7.126, ok}, {7.126, ok}},
     {"-3.338", {-3.338, ok}, {-3.338, ok}},
+    // One division or product of exact doubles, rounded twice where doubles
+    // are computed wider (x87), lands on the far side of the nearest double.
+    {"731.670929229715", {0x1.6dd5e1024dc73p+9, ok}, {0x1.6dd5e1024dc73p+9, ok}},
+    {"0.84175960598631", {0x1.aefb1d759c2f3p-1, ok}, {0x1.aefb1d759c2f3p-1, ok}},
+    {"-6306.52254255455", {-0x1.8a285c5594e8fp+12, ok}, {-0x1.8a285c5594e8fp+12, ok}},
+    {"95297879.6740456", {0x1.6b8855eb23903p+26, ok}, {0x1.6b8855eb23903p+26, ok}},
+    {"732069310253404E16", {0x1.7199bd9e95693p+102, ok}, {0x1.7199bd9e95693p+102, ok}},
+    {"579073637850005E20", {0x1.64e1b5f8e03f5p+115, ok}, {0x1.64e1b5f8e03f5p+115, ok}},
     // Exponents: the full integer syntax in the 16-bit variant, decimal in the 32-bit one.
     {"1e3", {1000, ok}, {1000, ok}},
     {"1E+3", {1000, ok}, {1000, ok}},

@@ -59,7 +59,7 @@ def feed(name, size):
     # address randomisation the same run touches the same pages every time
     # (with it, the peak of a small static image varies by a sixth).
     with tempfile.NamedTemporaryFile("r") as peak:
-        prog = subprocess.Popen(["setarch", "-R", "/usr/bin/time", "-f", "%M", "-o", peak.name, e2e.program(name)],
+        prog = subprocess.Popen(["setarch", "-R", "/usr/bin/time", "-f", "%M", "-o", peak.name] + e2e.command(name),
                                 stdin=gen.stdout, stdout=subprocess.PIPE)
         gen.stdout.close()
         out = prog.stdout.read()

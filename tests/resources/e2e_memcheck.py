@@ -37,7 +37,7 @@ class Memcheck(unittest.TestCase):
                     plain = run(name, stdin)
                     p = subprocess.run([valgrind, "--quiet", "--error-exitcode=1", "--leak-check=full",
                                         "--errors-for-leak-kinds=definite,indirect", f"--suppressions={SUPPRESSIONS}",
-                                        e2e.program(name)],
+                                        *e2e.command(name)],
                                        input=stdin, capture_output=True, timeout=120)
                     self.assertEqual((p.stdout, p.returncode), (plain.out, plain.code), p.stderr.decode())
                     self.assertEqual(p.stderr, plain.err)

@@ -36,7 +36,7 @@ PROGRAMS = {
 
 
 def present():
-    return [name for name in PROGRAMS if os.path.exists(e2e.program(name))]
+    return e2e.present(PROGRAMS)
 
 
 def sixteen_bit(name):
@@ -112,22 +112,25 @@ def start(name, stdin, stdout, stderr=subprocess.DEVNULL, non_blocking=(), preex
             set_non_blocking(fd)
         if preexec:
             preexec()
-    return subprocess.Popen([e2e.program(name)], stdin=stdin, stdout=stdout, stderr=stderr,
+    return subprocess.Popen(e2e.command(name), stdin=stdin, stdout=stdout, stderr=stderr,
                             preexec_fn=prepare)
 
 
 
-# The system calls a waiting process can sit in, by machine: a read or a
-# write that sleeps could have missed an interruption that landed just
-# before it; a wait that the interruption ends (poll, ppoll, pselect6; named
-# "poll" here) cannot.
+# The system calls a waiting process can sit in, by the machine whose numbers
+# the kernel shows (e2e.requesting_machine()): a read or a write that sleeps
+# could have missed an interruption that landed just before it; a wait that
+# the interruption ends (poll, ppoll, pselect6; named "poll" here) cannot.
 SLEEPING_REQUESTS = {"x86_64": {0: "read", 1: "write", 7: "poll", 270: "poll", 271: "poll"},
-                     "aarch64": {63: "read", 64: "write", 72: "poll", 73: "poll"}}
+                     "i386": {3: "read", 4: "write", 168: "poll", 308: "poll", 309: "poll"},
+                     "aarch64": {63: "read", 64: "write", 72: "poll", 73: "poll"},
+                     "arm": {3: "read", 4: "write", 168: "poll", 335: "poll", 336: "poll"},
+                     "s390x": {3: "read", 4: "write", 168: "poll", 301: "poll", 302: "poll"}}
 
 
 def blocked_in(p, seconds=5):
     """The name of the request the process sleeps in, or "other"."""
-    table = SLEEPING_REQUESTS[os.uname().machine]
+    table = SLEEPING_REQUESTS[e2e.requesting_machine()]
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         time.sleep(0.2)
@@ -142,7 +145,7 @@ def until_output_waits(p, seconds=20):
     """Returns once the process waits in poll for its output to be taken: it
     has started, caught the interruption and filled the pipe. Where the
     system calls of this machine are not known here, after half a second."""
-    if os.uname().machine not in SLEEPING_REQUESTS:
+    if e2e.requesting_machine() not in SLEEPING_REQUESTS:
         time.sleep(0.5)
         return
     end = time.monotonic() + seconds
@@ -261,7 +264,7 @@ class NonBlockingOutput(unittest.TestCase):
         with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stdout:
             stdin.write(BIG)
             stdin.seek(0)
-            subprocess.run([e2e.program("rowsort")], stdin=stdin, stdout=stdout, timeout=60, check=True)
+            subprocess.run(e2e.command("rowsort"), stdin=stdin, stdout=stdout, timeout=60, check=True)
             stdout.seek(0)
             expected = stdout.read()
 
@@ -328,7 +331,7 @@ class NoLostInterruption(unittest.TestCase):
             self.assertEqual(other, [])
 
     def test_a_program_waits_only_where_the_interruption_ends_the_wait(self):
-        if os.uname().machine not in SLEEPING_REQUESTS:
+        if e2e.requesting_machine() not in SLEEPING_REQUESTS:
             self.skipTest("system call numbers of this machine not known here")
         for name in (name for name in present() if sixteen_bit(name)):
             for where in ("idle input pipe", "terminal", "input socket"):
@@ -430,7 +433,7 @@ class FileSizeLimit(unittest.TestCase):
 
                 with open(os.path.join(os.environ.get("TMPDIR", "/tmp"), f"fsize-{os.getpid()}"), "w+b") as f:
                     try:
-                        p = subprocess.run([e2e.program(name)], input=stdin, stdout=f, stderr=subprocess.PIPE,
+                        p = subprocess.run(e2e.command(name), input=stdin, stdout=f, stderr=subprocess.PIPE,
                                            preexec_fn=limited, timeout=30)
                         f.seek(0)
                         written = f.read()
@@ -492,7 +495,7 @@ class Unfinished(unittest.TestCase):
 
     def run_it(self, bits, what, stdin=b"", stdout=subprocess.PIPE):
         exe = os.path.join(os.environ["UNFINISHED_DIR"], f"unfinished{bits}")
-        return subprocess.run([exe, what], input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=30)
+        return subprocess.run(e2e.command(None, exe) + [what], input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=30)
 
     def test_pending_output_is_written_out(self):
         for bits in (16, 32):

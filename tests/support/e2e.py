@@ -2,13 +2,21 @@
 as standard output, on /dev/full, and at a pseudo-terminal.
 
 Every test script takes `--bin DIR` (where the programs are) and the names of
-the unittest classes to run. Programs built for Windows take `--runner`
-(what starts them, Wine: one `--runner` per word) and `--suffix .exe`; those
-built as WebAssembly `--suffix .wasm` and the runner `node web/run-wasi.mjs`.
+the unittest classes to run. Programs that this machine cannot start itself
+take `--runner`, what starts them (an emulator such as qemu-user, or Wine: one
+`--runner` per word). Whether the programs are Windows programs is a fact of
+its own, `--windows`, with `--suffix .exe`; `--machine` names the machine
+they are built for (as `uname -m` would on it) and `--tool-prefix` that
+machine's binutils. WebAssembly modules take `--suffix .wasm` and the runner
+`node web/run-wasi.mjs`.
+
+Every program a test starts goes through command(): an entry that started
+none has tested nothing and fails, whatever its cases said.
 """
 
 import argparse
 import os
+import struct
 import pty
 import re
 import select
@@ -22,10 +30,13 @@ import time
 import unittest
 
 BIN = None
-RUNNER = []  # what starts a program, before its path: empty, or Wine
+RUNNER = []  # what starts a program, before its path: empty, an emulator or Wine
 SUFFIX = ""
-WINDOWS = False  # the programs are Windows programs, run under RUNNER
+WINDOWS = False  # the programs are Windows programs
 WASM = False  # the programs are WebAssembly modules, run under RUNNER
+MACHINE = os.uname().machine  # the machine the programs are built for
+TOOL_PREFIX = ""  # of that machine's addr2line and objdump
+STARTED = 0  # how many times a test started a program
 
 
 def program(name):
@@ -47,27 +58,70 @@ def windows_only(test):
     return test
 
 
+def image_base(name):
+    """The address that addr2line gives the start of the program's image: a
+    Windows image's preferred base, which objdump shows; for an ELF image
+    the address of the segment that holds its first byte (0 for a
+    position-independent one, the linker's fixed address for a plain
+    static one, such as 0x10000 on 32-bit ARM)."""
+    if WINDOWS:
+        headers = subprocess.run([TOOL_PREFIX + "objdump", "-p", program(name)],
+                                 capture_output=True, text=True, check=True).stdout
+        return int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16)
+    with open(program(name), "rb") as f:
+        elf = f.read(1 << 16)
+    if elf[:4] != b"\x7fELF":
+        raise AssertionError(f"{program(name)} is no ELF image")
+    wide, order = elf[4] == 2, "<" if elf[5] == 1 else ">"
+    if wide:
+        phoff, = struct.unpack_from(order + "Q", elf, 32)
+        size, count = struct.unpack_from(order + "HH", elf, 54)
+    else:
+        phoff, = struct.unpack_from(order + "I", elf, 28)
+        size, count = struct.unpack_from(order + "HH", elf, 42)
+    for k in range(count):
+        at = phoff + k * size
+        if wide:
+            kind, _, offset, vaddr = struct.unpack_from(order + "IIQQ", elf, at)
+        else:
+            kind, offset, vaddr = struct.unpack_from(order + "III", elf, at)
+        if kind == 1 and offset == 0:  # the loadable segment from the file's start
+            return vaddr
+    raise AssertionError(f"{program(name)} has no segment that holds its start")
+
+
 def addr2line(name, offset):
-    """addr2line's answer for the code just before a report's place, an
-    offset from the start of the program's image. A Windows image's
-    addresses start at its preferred base, which objdump shows. A module's
-    place is the line of the call in the program's source."""
+    """addr2line's answer (the target's addr2line) for the code just before
+    a report's place, an offset from the start of the program's image. A
+    module's place is the line of the call in the program's source."""
     if WASM:
         source = os.path.join(os.path.dirname(__file__), "..", "..", "programs", name, "main.cpp")
         return f"{os.path.normpath(source)}:{offset}\n"
-    if not WINDOWS:
-        return subprocess.run(["addr2line", "-e", program(name), hex(offset - 1)],
-                              capture_output=True, text=True).stdout
-    headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program(name)],
-                             capture_output=True, text=True, check=True).stdout
-    base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16)
-    return subprocess.run(["x86_64-w64-mingw32-addr2line", "-e", program(name), hex(base + offset - 1)],
+    return subprocess.run([TOOL_PREFIX + "addr2line", "-e", program(name),
+                           hex(image_base(name) + offset - 1)],
                           capture_output=True, text=True).stdout
 
 
-def command(name):
-    """The command line that runs the program."""
-    return RUNNER + [program(name)]
+def command(name, path=None):
+    """The command line that runs the program (or the test program at
+    `path`): through the runner where there is one. Every start of a program
+    goes through here."""
+    global STARTED
+    STARTED += 1
+    return RUNNER + [path or program(name)]
+
+
+def started(args):
+    """Counts a start of what a test checks that is no program of BIN (./run,
+    say), and returns `args` as they are."""
+    global STARTED
+    STARTED += 1
+    return args
+
+
+def present(names):
+    """Those of `names` whose program was built."""
+    return [name for name in names if os.path.exists(program(name))]
 
 
 class Result:
@@ -82,15 +136,16 @@ def run(name, stdin=b"", stdout="pipe", timeout=60, argv0=None):
     """Runs a program with `stdin` bytes on a pipe. `stdout` is "pipe",
     "file" (a regular file, read back) or a path such as /dev/full."""
     if not RUNNER:
-        return _run([argv0 or program(name)], program(name), stdin, stdout, timeout)
+        args = command(name)
+        return _run([argv0 or args[0]], args[0], stdin, stdout, timeout)
     if argv0 is None:
         return _run(command(name), None, stdin, stdout, timeout)
-    # Wine gives a program the Windows path it was started by as argv[0]: a
-    # name of its own is a copy under that name.
+    # A runner gives a program the path it was started by as argv[0]: a name
+    # of its own is a copy under that name, which keeps the program's mode.
     with tempfile.TemporaryDirectory() as d:
         copy = os.path.join(d, os.path.basename(argv0))
-        shutil.copyfile(program(name), copy)
-        return _run(RUNNER + [copy], None, stdin, stdout, timeout)
+        shutil.copy2(program(name), copy)
+        return _run(command(name, copy), None, stdin, stdout, timeout)
 
 
 def _run(args, exe, stdin, stdout, timeout):
@@ -152,6 +207,7 @@ class Terminal(Screen):
     """A program at a pseudo-terminal: what it shows, what is typed."""
 
     def __init__(self, name):
+        args = command(name)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
@@ -159,7 +215,7 @@ class Terminal(Screen):
                 attrs = termios.tcgetattr(0)
                 attrs[1] &= ~termios.ONLCR
                 termios.tcsetattr(0, termios.TCSANOW, attrs)
-                os.execv(command(name)[0], command(name))
+                os.execv(args[0], args)
             finally:
                 os._exit(127)
         self.screen = b""
@@ -210,7 +266,7 @@ class FixedOutputFailures:
 
     @posix_only
     def test_refused_final_read_reports_after_the_output(self):
-        p = subprocess.run([program(self.PROGRAM)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        p = subprocess.run(command(self.PROGRAM), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            preexec_fn=lambda: os.close(0), timeout=60)
         self.assertTrue(p.stdout.startswith(self.OUTPUT), p.stdout)
         m = REPORT16.match(p.stdout[len(self.OUTPUT):])
@@ -238,19 +294,37 @@ class FixedOutputAtTerminal:
         self.assertEqual(t.wait(), 0)
 
 
+def requesting_machine():
+    """The machine whose system-call numbers the kernel shows for a running
+    program (/proc/PID/syscall): under an emulator the emulator makes the
+    program's requests as this machine's own; without one the program makes
+    them as the machine it is built for (an i686 program on x86-64 too)."""
+    machine = os.uname().machine if RUNNER else MACHINE
+    if re.fullmatch(r"i[3-6]86", machine):
+        return "i386"
+    if machine.startswith("arm"):
+        return "arm"
+    return machine
+
+
 def main():
-    global BIN, RUNNER, SUFFIX, WINDOWS, WASM
+    global BIN, RUNNER, SUFFIX, WINDOWS, WASM, MACHINE, TOOL_PREFIX
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--runner", action="append", default=[])
     parser.add_argument("--suffix", default="")
+    parser.add_argument("--windows", action="store_true")
+    parser.add_argument("--machine", default=os.uname().machine)
+    parser.add_argument("--tool-prefix", default="")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     BIN = args.bin
     RUNNER = args.runner
     SUFFIX = args.suffix
+    WINDOWS = args.windows
     WASM = SUFFIX == ".wasm"
-    WINDOWS = SUFFIX == ".exe" or (bool(RUNNER) and not WASM)
+    MACHINE = args.machine
+    TOOL_PREFIX = args.tool_prefix
     with tempfile.NamedTemporaryFile(prefix="e2e-repeats-") as repeats:
         # cmake/wine-run.sh makes a run again only when Wine's loader failed
         # before the program was opened, and notes each repeat here.
@@ -265,6 +339,25 @@ def report_repeats(path):
         print(note)
     if notes:
         print(f"e2e: {len(notes)} runs repeated after Wine's loader failed")
+
+
+class StartingResult(unittest.TextTestResult):
+    """A test that started no program (none was found in BIN, say) has
+    tested nothing: it fails, whatever it checked."""
+
+    def startTest(self, test):
+        self.started_before = STARTED
+        super().startTest(test)
+
+    def addSuccess(self, test):
+        if STARTED == self.started_before:
+            what = f"no program (none found in {BIN}?)" if BIN else "nothing that it checks"
+            try:
+                raise AssertionError(f"the test started {what}")
+            except AssertionError:
+                self.addFailure(test, sys.exc_info())
+            return
+        super().addSuccess(test)
 
 
 def run_cases(cases, repeats=None):
@@ -287,10 +380,12 @@ def run_cases(cases, repeats=None):
         suite = unittest.TestSuite(loader.loadTestsFromName(c, module) for c in cases)
     else:
         suite = loader.loadTestsFromModule(module)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    result = unittest.TextTestRunner(verbosity=2, resultclass=StartingResult).run(suite)
     if repeats:
         report_repeats(repeats)
     passed = result.wasSuccessful() and result.testsRun > 0 and not result.skipped
+    if result.testsRun == 0:
+        print("e2e: no test ran")
     if passed:
         # ctest passes an entry on this line alone, so that nothing that
         # merely exits with 0 can pass for a run of the tests.
