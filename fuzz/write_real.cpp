@@ -82,11 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::write_real(value, width, decimals);
   const std::string written =
       scripted::recorded().out +
-      std::string(reinterpret_cast<const char*>(out.buffer.data()),
-                  out.count);
+      std::string(reinterpret_cast<const char*>(out.buffer.data()), out.count);
   if (!std::isfinite(value) || std::fabs(value) >= 1e50) {
-    // No real of the console comes near these; they must only stay in bounds.
-    if (written.size() > 64 + static_cast<std::size_t>(std::max(width, 0)))
+    // No real of the console comes near these; their whole text must stay
+    // within the longest a double has.
+    if (written.size() >
+        console::detail::longest_real_text + static_cast<std::size_t>(std::max(width, 0)))
       std::abort();
     return 0;
   }
