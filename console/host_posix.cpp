@@ -43,6 +43,7 @@ struct stream_access {
   int fd = -1;            // where requests go
   bool can_wait = false;  // pipes, terminals, sockets; not files
   bool fifo = false;
+  struct stat identity {};  // what fstat said of it when it was settled
   way how = way::plain;
   int terminal = -1;  // whether it is a terminal, once asked (-1: not yet)
   std::uint32_t requests = 0;
@@ -140,7 +141,8 @@ waited wait_for(stream_access& a, bool for_writing) {
   if (catching) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
   }
-  if (r < 0 && e != EINTR) {
+  const bool failed = r < 0 && e != EINTR;
+  if (failed) {
     pause_after_failed_wait(a);  // too few descriptors allowed, no memory
   } else {
     a.pause_ms = 0;
@@ -148,7 +150,31 @@ waited wait_for(stream_access& a, bool for_writing) {
   if (catching && pending()) {
     return waited::interrupted;
   }
-  return r < 0 && e != EINTR ? waited::failed : waited::look_again;
+  return failed ? waited::failed : waited::look_again;
+}
+
+// What a request does before it is made.
+enum class before : std::uint8_t {
+  request,      // make it now
+  look_again,   // the stream was waited for: look at it again
+  interrupted,  // an interruption that is caught arrived
+};
+
+// A stream that looks first is looked at before each request, and waited for
+// when it is not ready; a wait that failed lets the request be made.
+before look_before_request(stream_access& a, bool for_writing) {
+  if (pending()) {
+    return before::interrupted;
+  }
+  if (a.how != way::look_first || ready_now(a, for_writing)) {
+    return before::request;
+  }
+  switch (wait_for(a, for_writing)) {
+    case waited::interrupted: return before::interrupted;
+    case waited::look_again: return before::look_again;
+    case waited::failed: break;
+  }
+  return before::request;
 }
 
 // A descriptor of our own is kept above the standard ones, one of which may be
@@ -175,10 +201,6 @@ bool same_file(const struct stat& x, const struct stat& y) {
 void to_own_description(stream_access& a, channel c) {
   std::array<char, 32> path{};
   std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", a.fd);
-  struct stat theirs {};
-  if (::fstat(a.fd, &theirs) != 0) {
-    return;
-  }
   const int access = c == channel::input ? O_RDONLY : O_WRONLY;
   const int own = above_standard(::open(path.data(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (own < 0) {
@@ -186,7 +208,7 @@ void to_own_description(stream_access& a, channel c) {
   }
   struct stat mine {};
   if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || !S_ISFIFO(mine.st_mode) ||
-      !same_file(mine, theirs)) {
+      !same_file(mine, a.identity)) {
     ::close(own);
     return;
   }
@@ -197,7 +219,7 @@ void to_own_description(stream_access& a, channel c) {
 void settle(stream_access& a, channel c) {
   a.settled = true;
   a.fd = descriptor(c);
-  struct stat s {};
+  struct stat& s = a.identity;
   if (::fstat(a.fd, &s) != 0) {
     return;  // not open: the request itself reports it
   }
@@ -325,17 +347,12 @@ bool is_console(channel c) { return terminal(c); }
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
   for (;;) {
-    if (pending()) {
+    const before step = look_before_request(a, false);
+    if (step == before::interrupted) {
       return moved(0, true);
     }
-    if (a.how == way::look_first && !ready_now(a, false)) {
-      const waited w = wait_for(a, false);
-      if (w == waited::interrupted) {
-        return moved(0, true);
-      }
-      if (w == waited::look_again) {
-        continue;
-      }
+    if (step == before::look_again) {
+      continue;
     }
     const ssize_t n = ::read(a.fd, into, capacity);
     if (n >= 0) {
@@ -368,17 +385,12 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   stream_access& a = access_to(c);
   std::size_t done = 0;
   for (;;) {
-    if (pending()) {
+    const before step = look_before_request(a, true);
+    if (step == before::interrupted) {
       return moved(done, true);
     }
-    if (a.how == way::look_first && !ready_now(a, true)) {
-      const waited w = wait_for(a, true);
-      if (w == waited::interrupted) {
-        return moved(done, true);
-      }
-      if (w == waited::look_again) {
-        continue;
-      }
+    if (step == before::look_again) {
+      continue;
     }
     const ssize_t n = ::write(a.fd, from + done, count - done);
     if (n >= 0) {

@@ -79,11 +79,12 @@ void act_on(const drain_result& r) {
   }
 }
 
-// Copies n bytes, n at most 16, by a few moves of a fixed size (which
-// overlap where n is not their sum), with no call: most texts written are
+// The longest field a write puts by its common way: most texts written are
 // that short.
 inline constexpr std::size_t most_short = 16;
 
+// Copies n bytes, n at most most_short, by a few moves of a fixed size (which
+// overlap where n is not their sum), with no call.
 inline void copy_short(std::uint8_t* to, const void* from, std::size_t n) {
   const auto* const f = static_cast<const std::uint8_t*>(from);
   if (n < 4) {
