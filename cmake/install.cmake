@@ -93,13 +93,11 @@ set(console_pc_prefix "@console_pc_prefix@")  # left for install_pc.cmake
 foreach(bits 16 32)
   set(CONSOLE_VARIANT ${bits})
   set(staged ${PROJECT_BINARY_DIR}/package/console${bits}.pc.in)
-  set(installed ${PROJECT_BINARY_DIR}/package/installed/console${bits}.pc)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/console.pc.in ${staged} @ONLY)
   install(CODE "set(console_pc_staged \"${staged}\")
-set(console_pc_installed \"${installed}\")
+set(console_pc_dir \"${console_pc_dir}\")
 set(console_pc_to_prefix \"${console_pc_to_prefix}\")
 include(\"${CMAKE_CURRENT_LIST_DIR}/install_pc.cmake\")" COMPONENT library)
-  install(FILES ${installed} DESTINATION ${console_pc_dir} COMPONENT library)
 endforeach()
 
 # The guide and its example program, under the package's name.
