@@ -104,15 +104,12 @@ void consume() {
 // ended.
 bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.ended; }
 
-// Skips blanks and takes at most `limit` non-blank characters as the token.
-// False at the end of input before a token, or when a request is refused.
-// Works on the bytes in the buffer directly, which gives the same result as
-// peeking and consuming one character at a time: a run of blanks leaves only
-// "was its last byte a CR" behind, and a token is made of bytes above blank,
-// none of which peek treats specially. A token that the end of the buffered
-// input cuts is kept in front of the next block, so that it always lies whole
-// in the buffer.
-bool take_token(std::size_t limit, std::span<const std::uint8_t>& token) {
+// Skips blanks up to a byte that is none. False at the end of input before
+// one, or when a request is refused. Works on the bytes in the buffer
+// directly, which gives the same result as peeking and consuming one
+// character at a time: a run of blanks leaves only "was its last byte a CR"
+// behind.
+bool skip_blanks() {
   input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
   for (;;) {
@@ -126,13 +123,31 @@ bool take_token(std::size_t limit, std::span<const std::uint8_t>& token) {
       in.position = p;
     }
     if (p < in.length) {
-      break;  // a non-blank or the end mark
+      return bytes[p] != end_mark;
     }
     if (!refill(in.length)) {
       return false;
     }
   }
-  if (bytes[in.position] == end_mark) {
+}
+
+// Consumes a token that ends at `p`, in the buffer.
+void consume_token_to(std::size_t p) {
+  input_state& in = run.in;
+  in.after_cr = false;
+  in.lone_lf_cr = false;
+  in.position = p;
+}
+
+// Skips blanks and takes at most `limit` non-blank characters as the token.
+// False at the end of input before a token, or when a request is refused.
+// A token is made of bytes above blank, none of which peek treats specially.
+// A token that the end of the buffered input cuts is kept in front of the
+// next block, so that it always lies whole in the buffer.
+bool take_token(std::size_t limit, std::span<const std::uint8_t>& token) {
+  input_state& in = run.in;
+  const std::uint8_t* const bytes = in.block.data();
+  if (!skip_blanks()) {
     return false;
   }
   std::size_t first = in.position;
@@ -156,9 +171,7 @@ bool take_token(std::size_t limit, std::span<const std::uint8_t>& token) {
     }
   }
   token = {bytes + first, p - first};
-  in.after_cr = false;
-  in.lone_lf_cr = false;
-  in.position = p;
+  consume_token_to(p);
   return run.pending == 0;
 }
 
@@ -181,15 +194,26 @@ std::int32_t console::read_integer() {
 
 double console::read_real() {
   using namespace detail;
-  std::span<const std::uint8_t> token;
-  if (!may_go_on() || !take_token(real_token_limit, token)) {
+  if (!may_go_on() || !skip_blanks()) {
     return 0;
   }
-  // Most typed reals are plain, and both syntaxes read them alike.
-  const std::uint8_t* const end = token.data() + token.size();
-  if (const real_digits::plain_real plain = real_digits::scan_plain(token.data(), end);
-      plain.found && plain.stop == end) {
-    return plain.value;
+  // Most typed reals are plain, both syntaxes read them alike, and most end
+  // in the buffer: such a real is read straight from it, in one pass.
+  // (The scan looks at a few bytes past the buffered input, which lie in
+  // the block and do not change what it finds before them.)
+  input_state& in = run.in;
+  if (in.position + real_digits::plain_window <= in.block.size()) {
+    const std::uint8_t* const buffered = in.block.data() + in.length;
+    if (const real_digits::plain_real plain =
+            real_digits::scan_plain(in.block.data() + in.position);
+        plain.found && plain.stop < buffered && *plain.stop <= blank) {
+      consume_token_to(static_cast<std::size_t>(plain.stop - in.block.data()));
+      return plain.value;
+    }
+  }
+  std::span<const std::uint8_t> token;
+  if (!take_token(real_token_limit, token)) {
+    return 0;
   }
   const real_result r = active_policy.parse_real(token);
   if (r.error != parse_error::none) {

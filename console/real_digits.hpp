@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -114,38 +115,107 @@ struct plain_real {
   double value;
 };
 
-// Scans a plain real from `p` up to the first byte that cannot continue one,
-// at most up to `end`; whether a token ends there is the caller's to judge.
+// The bytes scan_plain looks at: a sign, 16 after it, and the one after those.
+inline constexpr std::size_t plain_window = 18;
+
+// Eight bytes as one number, the first byte the lowest, on any machine
+// (compilers make one load of it, byte-reversed where the machine wants).
+inline std::uint64_t word_at(const std::uint8_t* p) {
+  return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8U | std::uint64_t{p[2]} << 16U |
+         std::uint64_t{p[3]} << 24U | std::uint64_t{p[4]} << 32U | std::uint64_t{p[5]} << 40U |
+         std::uint64_t{p[6]} << 48U | std::uint64_t{p[7]} << 56U;
+}
+
+inline constexpr std::uint64_t every_byte = 0x0101010101010101U;  // 1 in each byte
+
+// 0x80 in each byte of a word that is no digit, 0 in each digit.
+inline std::uint64_t others_in(std::uint64_t word) {
+  // Not 0 where the high half is no 3, or the low half above 9.
+  const std::uint64_t wrong = ((word & (0xF0U * every_byte)) ^ (0x30U * every_byte)) |
+                              (((word & (0x0FU * every_byte)) + 0x06U * every_byte) &
+                               (0x10U * every_byte));
+  return (((wrong & (0x7FU * every_byte)) + 0x7FU * every_byte) | wrong) & (0x80U * every_byte);
+}
+
+// The top bits of a word's bytes side by side: bit k for byte k.
+inline std::uint32_t top_bits(std::uint64_t tops) {
+  return static_cast<std::uint32_t>(((tops >> 7U) * 0x0102040810204080U) >> 56U);
+}
+
+// For each n of 0 to 17, 0xFF in the bytes of the 16 places (two words,
+// places 0 to 7 in the first) that lie below place n.
+struct places {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+inline constexpr std::array<places, 18> places_below = [] {
+  std::array<places, 18> b{};
+  for (std::size_t n = 0; n < b.size(); ++n) {
+    for (std::size_t k = 0; k < 16 && k < n; ++k) {
+      (k < 8 ? b[n].low : b[n].high) |= std::uint64_t{0xFF} << (8 * (k % 8));
+    }
+  }
+  return b;
+}();
+
+// The value of a word's eight digit values (0 to 9 each), the first byte the
+// highest digit: pairs, then fours, then the eight, one multiplication each.
+inline std::uint64_t eight_digits(std::uint64_t values) {
+  values = (values * (10U * 256U + 1U)) >> 8U;
+  values = ((values & 0x00FF00FF00FF00FFU) * (100U * 65536U + 1U)) >> 16U;
+  return ((values & 0x0000FFFF0000FFFFU) * (10000ULL * 4294967296ULL + 1U)) >> 32U;
+}
+
+// Scans a plain real from `p` up to the first byte that cannot continue one;
+// whether a token ends there is the caller's to judge. The plain_window bytes
+// from `p` on must be readable; what they hold past the real does not matter.
+// The 16 bytes after the sign are taken as two words at once: which are
+// digits, where the point and the end lie, and the digits' value, with no
+// branch on how many digits there are (such branches, unforeseeable from one
+// real to the next, cost more than the arithmetic).
 //   "-12.50" -> -12.5    "5." -> 5    ".5" -> 0.5    "-0" -> 0    "." -> 0
 //   "1E5" stops at "E" with 1    "-", "1234567890123456" are no plain real
-inline plain_real scan_plain(const std::uint8_t* p, const std::uint8_t* end) {
-  constexpr std::ptrdiff_t most_plain_bytes = 15;
-  static_assert(most_plain_bytes < std::ssize(exact_powers_of_ten));
-  const bool negative = p < end && *p == '-';
-  if (p < end && (negative || *p == '+')) {
-    ++p;
+inline plain_real scan_plain(const std::uint8_t* p) {
+  constexpr std::size_t most_plain_bytes = 15;
+  static_assert(most_plain_bytes < std::size(exact_powers_of_ten));
+  const bool negative = *p == '-';
+  const std::uint8_t* const s = p + ((negative || *p == '+') ? 1 : 0);
+  const std::uint64_t low = word_at(s);
+  const std::uint64_t high = word_at(s + 8);
+  // A bit for each byte that is no digit, and one past the 16, so that a first
+  // and a second are always found.
+  const std::uint32_t others =
+      top_bits(others_in(low)) | top_bits(others_in(high)) << 8U | 1U << 16U;
+  const auto point = static_cast<std::size_t>(std::countr_zero(others));
+  const auto after_point = static_cast<std::size_t>(std::countr_zero(others & (others - 1U)));
+  const std::size_t end = s[point] == '.' ? after_point : point;
+  if (end - 1 >= most_plain_bytes) {  // nothing after the sign, or too long
+    return {s + end, false, 0.0};
   }
-  const std::uint8_t* const first = p;
-  std::uint64_t digits = 0;  // below 10^15 for a plain real; past 19 digits it wraps
-  for (; p < end && is_digit(*p); ++p) {
-    digits = digits * 10U + (*p - unsigned{'0'});
-  }
-  std::size_t decimals = 0;
-  if (p < end && *p == '.') {
-    const std::uint8_t* const point = ++p;
-    for (; p < end && is_digit(*p); ++p) {
-      digits = digits * 10U + (*p - unsigned{'0'});
-    }
-    decimals = static_cast<std::size_t>(p - point);
-  }
-  if (p == first || p - first > most_plain_bytes) {
-    return {p, false, 0.0};
-  }
-  double value = static_cast<double>(digits) / exact_powers_of_ten[decimals];
+  // The digit values (a digit byte less 0x30 is its low half, so no byte
+  // borrows from the next) of the whole part, moved one place on into the
+  // point's, and of the decimals: all the digits in places 1 to 15 in their
+  // order, place 0 clear ("12.5" -> 0 1 2 5 0 ...). Read as one number of 16
+  // places, they are the real's digits times 10^(15 - point), below 10^15: an
+  // exact double, which one division (by an exact power) turns into the
+  // correctly rounded value.
+  const std::uint64_t values_low = low ^ (0x30U * every_byte);
+  const std::uint64_t values_high = high ^ (0x30U * every_byte);
+  const places whole = places_below[point];
+  const places decimals{places_below[end].low & ~places_below[point + 1].low,
+                        places_below[end].high & ~places_below[point + 1].high};
+  const std::uint64_t placed_low =
+      ((values_low & whole.low) << 8U) | (values_low & decimals.low);
+  const std::uint64_t placed_high = ((values_high & whole.high) << 8U) |
+                                    ((values_low & whole.low) >> 56U) |
+                                    (values_high & decimals.high);
+  const std::uint64_t digits = eight_digits(placed_low) * 100000000U + eight_digits(placed_high);
+  const std::size_t scale = most_plain_bytes - point;
+  double value = static_cast<double>(digits) / exact_powers_of_ten[scale];
   if constexpr (wider_double_arithmetic) {
-    value = nearest_of_estimate(value, digits, -static_cast<long>(decimals));
+    value = nearest_of_estimate(value, digits, -static_cast<long>(scale));
   }
-  return {p, true, negative ? 0.0 - value : value};  // "-0" is 0
+  return {s + end, true, negative ? 0.0 - value : value};  // "-0" is 0
 }
 
 // The correctly rounded double of digits x 10^scale.

@@ -451,9 +451,18 @@ TEST(PlainReals, AgreeWithTheFullSyntax) {
     }
     const std::span<const std::uint8_t> token(reinterpret_cast<const std::uint8_t*>(text.data()),
                                               text.size());
-    const rd::plain_real plain0 = rd::scan_plain(token.data(), token.data() + token.size());
-    const rd::plain_real plain{
-        plain0.stop, plain0.found && plain0.stop == token.data() + token.size(), plain0.value};
+    // The scan looks past the token: there lies a byte that ends a token,
+    // then any bytes at all, which must change nothing.
+    std::array<std::uint8_t, 64> window{};
+    std::copy(text.begin(), text.end(), window.begin());
+    constexpr std::array<std::uint8_t, 6> token_ends{' ', '\r', '\n', '\t', 0x1A, 0};
+    window[text.size()] = token_ends[pick(token_ends.size())];
+    for (std::size_t k = text.size() + 1; k < window.size(); ++k) {
+      window[k] = static_cast<std::uint8_t>(pick(2) == 0 ? '0' + pick(10) : pick(256));
+    }
+    const rd::plain_real plain0 = rd::scan_plain(window.data());
+    const bool ends_there = plain0.stop == window.data() + text.size();
+    const rd::plain_real plain{plain0.stop, plain0.found && ends_there, plain0.value};
     const std::string_view body =
         std::string_view(text).substr(!text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0);
     const bool is_plain = !body.empty() && body.size() <= 15 &&
