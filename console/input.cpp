@@ -104,31 +104,55 @@ void consume() {
 // ended.
 bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.ended; }
 
+// A byte that read operations skip before a token: a control character or
+// the blank, but not the end mark.
+inline bool is_blank(std::uint8_t c) { return c <= blank && c != end_mark; }
+
+// What skip_blanks leaves behind after the blanks before `p`: only "was the
+// last of them a CR".
+inline void skipped_to(std::size_t p) {
+  input_state& in = run.in;
+  if (p != in.position) {
+    in.after_cr = in.block[p - 1] == cr;
+    in.lone_lf_cr = false;
+    in.position = p;
+  }
+}
+
+// skip_blanks where the blanks run on to the end of the buffered input.
+[[gnu::noinline]] bool skip_blanks_across_blocks(std::size_t p) {
+  input_state& in = run.in;
+  for (;;) {
+    while (p < in.length && is_blank(in.block[p])) {
+      ++p;
+    }
+    skipped_to(p);
+    if (p < in.length) {
+      return in.block[p] != end_mark;
+    }
+    if (!refill(in.length)) {
+      return false;
+    }
+    p = in.position;
+  }
+}
+
 // Skips blanks up to a byte that is none. False at the end of input before
 // one, or when a request is refused. Works on the bytes in the buffer
 // directly, which gives the same result as peeking and consuming one
 // character at a time: a run of blanks leaves only "was its last byte a CR"
 // behind.
-bool skip_blanks() {
+inline bool skip_blanks() {
   input_state& in = run.in;
-  const std::uint8_t* const bytes = in.block.data();
-  for (;;) {
-    std::size_t p = in.position;
-    while (p < in.length && bytes[p] <= blank && bytes[p] != end_mark) {
-      ++p;
-    }
-    if (p != in.position) {
-      in.after_cr = bytes[p - 1] == cr;
-      in.lone_lf_cr = false;
-      in.position = p;
-    }
-    if (p < in.length) {
-      return bytes[p] != end_mark;
-    }
-    if (!refill(in.length)) {
-      return false;
-    }
+  std::size_t p = in.position;
+  while (p < in.length && is_blank(in.block[p])) {
+    ++p;
   }
+  if (p == in.length) [[unlikely]] {
+    return skip_blanks_across_blocks(p);
+  }
+  skipped_to(p);
+  return in.block[p] != end_mark;
 }
 
 // Consumes a token that ends at `p`, in the buffer.
