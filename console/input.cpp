@@ -221,18 +221,29 @@ double console::read_real() {
   if (!may_go_on() || !skip_blanks()) {
     return 0;
   }
-  // Most typed reals are plain, both syntaxes read them alike, and most end
-  // in the buffer: such a real is read straight from it, in one pass.
-  // (The scan looks at a few bytes past the buffered input, which lie in
-  // the block and do not change what it finds before them.)
+  // Most typed reals are plain, and both syntaxes read them alike: such a
+  // real is read straight from the buffer, in one pass. (The scan looks at a
+  // few bytes past the buffered input, which lie in the block and do not
+  // change what it finds before them.)
   input_state& in = run.in;
-  if (in.position + real_digits::plain_window <= in.block.size()) {
+  while (in.position + real_digits::plain_window <= in.block.size()) {
     const std::uint8_t* const buffered = in.block.data() + in.length;
-    if (const real_digits::plain_real plain =
-            real_digits::scan_plain(in.block.data() + in.position);
-        plain.found && plain.stop < buffered && *plain.stop <= blank) {
-      consume_token_to(static_cast<std::size_t>(plain.stop - in.block.data()));
-      return plain.value;
+    const real_digits::plain_real plain = real_digits::scan_plain(in.block.data() + in.position);
+    if (plain.stop < buffered) {
+      if (plain.found && *plain.stop <= blank) {
+        consume_token_to(static_cast<std::size_t>(plain.stop - in.block.data()));
+        return plain.value;
+      }
+      break;  // no plain real: the variant's syntax takes the token
+    }
+    // The end of the buffered input cut the scan (at most 17 bytes after the
+    // token's start): the start is kept in front of the next block, as a
+    // token's is, and the scan goes again.
+    if (!refill(in.position)) {
+      if (run.pending != 0) {
+        return 0;  // the request was refused
+      }
+      break;  // the end of the stream: the token is what was kept
     }
   }
   std::span<const std::uint8_t> token;
