@@ -249,7 +249,9 @@ std::uint64_t floor_scaled_up(double magnitude, int k) {
 
 }  // namespace
 
-char* lay_out_small_real(double value, int d, char* end) {
+// (Out of line, as lay_out_wide_real: the rare values' work stays out of the
+// common plain reals' way, wherever a build inlines.)
+[[gnu::noinline]] char* lay_out_small_real(double value, int d, char* end) {
   // The first d + 1 digits are floor(magnitude * 10^(d+1)), whatever the
   // power of ten of the first.
   const std::uint64_t head = floor_scaled_up(std::fabs(value), d + 1);
@@ -258,7 +260,7 @@ char* lay_out_small_real(double value, int d, char* end) {
 }
 
 // The values with more places than shown digits, and those no real holds.
-char* lay_out_wide_real(double value, int d, char* end) {
+[[gnu::noinline]] char* lay_out_wide_real(double value, int d, char* end) {
   if (!std::isfinite(value)) {
     // No real of the console holds these; say what the value is.
     const std::string_view name = std::isnan(value) ? "NaN" : "Inf";
