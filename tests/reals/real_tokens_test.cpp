@@ -401,6 +401,37 @@ TEST(RealReads, PlainRealCutByTheBlockEndAndWhatTheNextRequestBrings) {
   }
 }
 
+// A plain real is scanned with the bytes after it in the block, and past the
+// buffered input those are what an earlier, longer block left there: here a
+// block of two bytes, "1.", lies over digits, and the real is still 1.5, with
+// its end from the next request.
+TEST(RealReads, BytesLeftPastTheBufferedInputChangeNothing) {
+  std::string first;
+  for (int k = 0; k < 16; ++k) {
+    first += "9999999 ";  // a whole block
+  }
+  scripted::setup s;
+  s.input = first + "1." + "5 7\r\n";
+  s.pauses = {first.size(), first.size() + 2};
+  scripted::begin(s);
+  for (int k = 0; k < 16; ++k) {
+    ASSERT_EQ(console::read_real(), 9999999) << k;
+  }
+  EXPECT_EQ(console::read_real(), 1.5);
+  EXPECT_EQ(console::read_real(), 7);
+  EXPECT_EQ(console::pending_error(), 0U);
+  const std::vector<std::string> reads = [] {
+    std::vector<std::string> r;
+    for (const scripted::event& e : scripted::recorded().events) {
+      if (e.kind == '<') {
+        r.push_back(e.bytes);
+      }
+    }
+    return r;
+  }();
+  EXPECT_EQ(reads, (std::vector<std::string>{first, "1.", "5 7\r\n"}));
+}
+
 // A token that begins as a plain real but goes on is read as a whole: an
 // exponent makes it another real, any other byte makes it no number at all.
 TEST(RealReads, TokenThatGoesOnAfterAPlainRealIsReadWhole) {
