@@ -11,6 +11,24 @@ function(console_warnings target)
   endif()
 endfunction()
 
+# Where the code of the library and the programs places its loops: each
+# begins a 64-byte line, so that a short loop (a row's minimum search, a
+# digit loop) lies in one line of the processor's instruction fetch.
+# Otherwise the compiler's placement, moved by any unrelated change before a
+# loop, changes a whole run's time by about 5 % (docs/performance.md). Not
+# for WebAssembly, whose code has no such lines.
+include(CheckCXXCompilerFlag)
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  check_cxx_compiler_flag(-falign-loops=64 CONSOLE_ALIGN_LOOPS)
+endif()
+function(console_code_layout target)
+  if(CONSOLE_ALIGN_LOOPS)
+    target_compile_options(${target} PRIVATE -falign-loops=64)
+    # With link-time optimisation the code is laid out as the program links.
+    target_link_options(${target} PRIVATE -falign-loops=64)
+  endif()
+endfunction()
+
 # What every Windows image of the project declares: Windows Vista (6.0) as
 # the least system it runs on, which it is (the console host calls
 # CancelSynchronousIo, which came with Vista), and no time stamp, so that two
@@ -70,6 +88,7 @@ function(console_program name)
     target_link_libraries(${name} PRIVATE console${arg_VARIANT})
   endif()
   console_warnings(${name})
+  console_code_layout(${name})
   # Most of a run is starting the process, so the program is one static,
   # position-independent image: no dynamic loader, no shared libraries to map,
   # and a report's place is an offset into the file that addr2line resolves.

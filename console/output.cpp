@@ -176,7 +176,7 @@ inline bool put_at_ease(const char* text, std::size_t length, std::int32_t width
   output_state& out = run.out;
   const std::size_t pad = blanks_before(length, width);
   const std::size_t field = pad + length;
-  if (!at_ease() || field > most_short || field >= block_size - out.count) {
+  if (!at_ease() || field > most_short || out.count + field >= block_size) {
     return false;
   }
   std::uint8_t* const to = out.buffer.data() + out.count;

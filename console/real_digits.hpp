@@ -128,13 +128,12 @@ inline std::uint64_t word_at(const std::uint8_t* p) {
 
 inline constexpr std::uint64_t every_byte = 0x0101010101010101U;  // 1 in each byte
 
-// 0x80 in each byte of a word that is no digit, 0 in each digit.
-inline std::uint64_t others_in(std::uint64_t word) {
-  // Not 0 where the high half is no 3, or the low half above 9.
-  const std::uint64_t wrong = ((word & (0xF0U * every_byte)) ^ (0x30U * every_byte)) |
-                              (((word & (0x0FU * every_byte)) + 0x06U * every_byte) &
-                               (0x10U * every_byte));
-  return (((wrong & (0x7FU * every_byte)) + 0x7FU * every_byte) | wrong) & (0x80U * every_byte);
+// 0x80 in each byte that is no digit, 0 in each digit, of a word of bytes
+// less 0x30 (each byte's own, taken by an exclusive or): a digit is then 0 to
+// 9, and adding 0x76 to the low seven bits carries into the top one from 10
+// up, never into the next byte.
+inline std::uint64_t others_in(std::uint64_t values) {
+  return (((values & (0x7FU * every_byte)) + 0x76U * every_byte) | values) & (0x80U * every_byte);
 }
 
 // The top bits of a word's bytes side by side: bit k for byte k.
@@ -180,27 +179,27 @@ inline plain_real scan_plain(const std::uint8_t* p) {
   static_assert(most_plain_bytes < std::size(exact_powers_of_ten));
   const bool negative = *p == '-';
   const std::uint8_t* const s = p + ((negative || *p == '+') ? 1 : 0);
-  const std::uint64_t low = word_at(s);
-  const std::uint64_t high = word_at(s + 8);
-  // A bit for each byte that is no digit, and one past the 16, so that a first
-  // and a second are always found.
+  // The digit values of the 16 bytes (a digit byte less 0x30 is its low
+  // half, so no byte borrows from the next).
+  const std::uint64_t values_low = word_at(s) ^ (0x30U * every_byte);
+  const std::uint64_t values_high = word_at(s + 8) ^ (0x30U * every_byte);
+  // A bit for each byte that is no digit and one past the 16, so that a first
+  // is always found; a bit past that one, so that a second is too.
   const std::uint32_t others =
-      top_bits(others_in(low)) | top_bits(others_in(high)) << 8U | 1U << 16U;
+      top_bits(others_in(values_low)) | top_bits(others_in(values_high)) << 8U | 1U << 16U;
   const auto point = static_cast<std::size_t>(std::countr_zero(others));
-  const auto after_point = static_cast<std::size_t>(std::countr_zero(others & (others - 1U)));
+  const auto after_point =
+      static_cast<std::size_t>(std::countr_zero((others & (others - 1U)) | 1U << 17U));
   const std::size_t end = s[point] == '.' ? after_point : point;
   if (end - 1 >= most_plain_bytes) {  // nothing after the sign, or too long
     return {s + end, false, 0.0};
   }
-  // The digit values (a digit byte less 0x30 is its low half, so no byte
-  // borrows from the next) of the whole part, moved one place on into the
-  // point's, and of the decimals: all the digits in places 1 to 15 in their
+  // The digit values of the whole part, moved one place on into the point's,
+  // and of the decimals: all the digits in places 1 to 15 in their
   // order, place 0 clear ("12.5" -> 0 1 2 5 0 ...). Read as one number of 16
   // places, they are the real's digits times 10^(15 - point), below 10^15: an
   // exact double, which one division (by an exact power) turns into the
   // correctly rounded value.
-  const std::uint64_t values_low = low ^ (0x30U * every_byte);
-  const std::uint64_t values_high = high ^ (0x30U * every_byte);
   const places whole = places_below[point];
   const places decimals{places_below[end].low & ~places_below[point + 1].low,
                         places_below[end].high & ~places_below[point + 1].high};
