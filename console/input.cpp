@@ -123,14 +123,16 @@ inline void skipped_to(std::size_t p) {
 [[gnu::noinline]] bool skip_blanks_across_blocks(std::size_t p) {
   input_state& in = run.in;
   for (;;) {
-    while (p < in.length && is_blank(in.block[p])) {
+    const std::uint8_t* const bytes = in.block.data();
+    const std::size_t length = in.length;
+    while (p < length && is_blank(bytes[p])) {
       ++p;
     }
     skipped_to(p);
-    if (p < in.length) {
-      return in.block[p] != end_mark;
+    if (p < length) {
+      return bytes[p] != end_mark;
     }
-    if (!refill(in.length)) {
+    if (!refill(length)) {
       return false;
     }
     p = in.position;
@@ -144,15 +146,17 @@ inline void skipped_to(std::size_t p) {
 // behind.
 inline bool skip_blanks() {
   input_state& in = run.in;
+  const std::uint8_t* const bytes = in.block.data();
+  const std::size_t length = in.length;
   std::size_t p = in.position;
-  while (p < in.length && is_blank(in.block[p])) {
+  while (p < length && is_blank(bytes[p])) {
     ++p;
   }
-  if (p == in.length) [[unlikely]] {
+  if (p == length) [[unlikely]] {
     return skip_blanks_across_blocks(p);
   }
   skipped_to(p);
-  return in.block[p] != end_mark;
+  return bytes[p] != end_mark;
 }
 
 // Consumes a token that ends at `p`, in the buffer.
