@@ -203,8 +203,7 @@ inline plain_real scan_plain(const std::uint8_t* p) {
   const places whole = places_below[point];
   const places decimals{places_below[end].low & ~places_below[point + 1].low,
                         places_below[end].high & ~places_below[point + 1].high};
-  const std::uint64_t placed_low =
-      ((values_low & whole.low) << 8U) | (values_low & decimals.low);
+  const std::uint64_t placed_low = ((values_low & whole.low) << 8U) | (values_low & decimals.low);
   const std::uint64_t placed_high = ((values_high & whole.high) << 8U) |
                                     ((values_low & whole.low) >> 56U) |
                                     (values_high & decimals.high);
