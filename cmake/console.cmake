@@ -25,7 +25,10 @@ function(console_code_layout target)
   if(CONSOLE_ALIGN_LOOPS)
     target_compile_options(${target} PRIVATE -falign-loops=64)
     # With link-time optimisation the code is laid out as the program links.
-    target_link_options(${target} PRIVATE -falign-loops=64)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -falign-loops=64)
+    endif()
   endif()
 endfunction()
 
