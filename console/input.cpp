@@ -108,6 +108,18 @@ bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.en
 // the blank, but not the end mark.
 inline bool is_blank(std::uint8_t c) { return c <= blank && c != end_mark; }
 
+// The first byte from `p` on that is no blank, or the end of the buffered
+// input.
+inline std::size_t past_blanks(std::size_t p) {
+  const input_state& in = run.in;
+  const std::uint8_t* const bytes = in.block.data();
+  const std::size_t length = in.length;
+  while (p < length && is_blank(bytes[p])) {
+    ++p;
+  }
+  return p;
+}
+
 // What skip_blanks leaves behind after the blanks before `p`: only "was the
 // last of them a CR".
 inline void skipped_to(std::size_t p) {
@@ -119,24 +131,18 @@ inline void skipped_to(std::size_t p) {
   }
 }
 
-// skip_blanks where the blanks run on to the end of the buffered input.
+// skip_blanks where the blanks run on to the end of the buffered input, at p.
 [[gnu::noinline]] bool skip_blanks_across_blocks(std::size_t p) {
   input_state& in = run.in;
-  for (;;) {
-    const std::uint8_t* const bytes = in.block.data();
-    const std::size_t length = in.length;
-    while (p < length && is_blank(bytes[p])) {
-      ++p;
-    }
+  do {
     skipped_to(p);
-    if (p < length) {
-      return bytes[p] != end_mark;
-    }
-    if (!refill(length)) {
+    if (!refill(in.length)) {
       return false;
     }
-    p = in.position;
-  }
+    p = past_blanks(in.position);
+  } while (p == in.length);
+  skipped_to(p);
+  return in.block[p] != end_mark;
 }
 
 // Skips blanks up to a byte that is none. False at the end of input before
@@ -146,17 +152,12 @@ inline void skipped_to(std::size_t p) {
 // behind.
 inline bool skip_blanks() {
   input_state& in = run.in;
-  const std::uint8_t* const bytes = in.block.data();
-  const std::size_t length = in.length;
-  std::size_t p = in.position;
-  while (p < length && is_blank(bytes[p])) {
-    ++p;
-  }
-  if (p == length) [[unlikely]] {
+  const std::size_t p = past_blanks(in.position);
+  if (p == in.length) [[unlikely]] {
     return skip_blanks_across_blocks(p);
   }
   skipped_to(p);
-  return bytes[p] != end_mark;
+  return in.block[p] != end_mark;
 }
 
 // Consumes a token that ends at `p`, in the buffer.

@@ -89,28 +89,6 @@ inline char* format_integer(std::int32_t value, char* end) {
   return p;
 }
 
-// The texts of 0 to 999, most of the integers written: the digits from the
-// first byte and the length in the last, so that one 4-byte move puts the text
-// (and a byte after it that the next text overwrites).
-//   7 -> "7" and length 1    100 -> "100" and length 3
-struct small_integer_text {
-  std::array<char, 3> digits;
-  std::uint8_t length;
-};
-inline constexpr std::uint32_t small_integers = 1000;
-inline constexpr std::array<small_integer_text, small_integers> small_integer_texts = [] {
-  std::array<small_integer_text, small_integers> texts{};
-  for (std::uint32_t v = 0; v < small_integers; ++v) {
-    const std::uint8_t length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
-    std::uint32_t rest = v;
-    for (std::size_t k = length; k-- > 0; rest /= 10) {
-      texts[v].digits[k] = static_cast<char>('0' + rest % 10);
-    }
-    texts[v].length = length;
-  }
-  return texts;
-}();
-
 // Room for the longest fixed-point text of a finite double, that of -DBL_MAX
 // with 11 decimals: a sign, 309 digits before the point, the point and 11
 // decimals. No double rounds up to a 310th digit: the largest begins with
@@ -119,10 +97,6 @@ inline constexpr std::size_t longest_real_text = 1 + 309 + 1 + 11;
 
 // The most decimals a real's text shows; more count as this many.
 inline constexpr int most_decimals = 11;
-
-// The longest text of the plain reals below: a sign, 10 digits, the point,
-// or a sign, "0.", 11 decimals.
-inline constexpr std::size_t longest_plain_real_text = 14;
 
 // The bits of a double without its sign, moved up by one: for finite values
 // and infinities they grow with the magnitude, and every NaN lies above them.
@@ -230,7 +204,8 @@ inline char* lay_out_units(Unsigned units, int zeros, int d, bool negative, char
 char* lay_out_small_real(double value, int d, char* end);
 
 // The text of a plain real (is_plain_real) with d decimals, laid out back
-// from `end`, at most longest_plain_real_text characters; returns where it
+// from `end`, at most 14 characters (a sign, 10 digits and the point, or a
+// sign, "0." and 11 decimals); returns where it
 // starts. No more places than shown digits: its text is its value rounded
 // half away from zero on its d-th decimal.
 //   3.14159, 2 -> "3.14"    99.999, 2 -> "100.00"    -0.004, 2 -> "-0.00"

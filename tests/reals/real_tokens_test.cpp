@@ -491,23 +491,23 @@ TEST(PlainReals, AgreeWithTheFullSyntax) {
     for (std::size_t k = text.size() + 1; k < window.size(); ++k) {
       window[k] = static_cast<std::uint8_t>(pick(2) == 0 ? '0' + pick(10) : pick(256));
     }
-    const rd::plain_real plain0 = rd::scan_plain(window.data());
-    const bool ends_there = plain0.stop == window.data() + text.size();
-    const rd::plain_real plain{plain0.stop, plain0.found && ends_there, plain0.value};
+    const rd::plain_real scanned = rd::scan_plain(window.data());
+    const bool found = scanned.found && scanned.stop == window.data() + text.size();
     const std::string_view body =
         std::string_view(text).substr(!text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0);
     const bool is_plain = !body.empty() && body.size() <= 15 &&
                           body.find_first_not_of("0123456789.") == std::string_view::npos &&
                           body.find('.') == body.rfind('.');
-    ASSERT_EQ(plain.found, is_plain) << "token \"" << text << "\"";
-    if (!plain.found) {
+    ASSERT_EQ(found, is_plain) << "token \"" << text << "\"";
+    if (!found) {
       continue;
     }
     for (const auto parse : {&console::detail::parse_real16, &console::detail::parse_real32}) {
       const console::detail::real_result full = parse(token);
       ASSERT_EQ(full.error, console::detail::parse_error::none) << "token \"" << text << "\"";
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(plain.value), std::bit_cast<std::uint64_t>(full.value))
-          << "token \"" << text << "\": " << plain.value << " against " << full.value;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value),
+                std::bit_cast<std::uint64_t>(full.value))
+          << "token \"" << text << "\": " << scanned.value << " against " << full.value;
     }
   }
 }
