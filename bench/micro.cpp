@@ -223,11 +223,12 @@ void write_real(benchmark::State& state) {
 BENCHMARK(write_real);
 
 // The conversion of write_real alone, without the field and the buffer.
-void format_real(benchmark::State& state) {
+void lay_out_real(benchmark::State& state) {
   std::array<char, console::detail::longest_real_text> text{};
-  each(state, real_values(), [&](double v) { return console::detail::format_real(v, 2, text); });
+  char* const end = text.data() + text.size();
+  each(state, real_values(), [&](double v) { return console::detail::lay_out_real(v, 2, end); });
 }
-BENCHMARK(format_real);
+BENCHMARK(lay_out_real);
 
 void snprintf_real(benchmark::State& state) {
   std::array<char, 64> text{};

@@ -15,111 +15,9 @@
 #include <limits>
 #include <string_view>
 
-#include "number.hpp"
-#include "uint128.hpp"
+#include "exact.hpp"
 
 namespace console::detail {
-
-// An unsigned integer of up to 1536 bits, little-endian in 32-bit limbs: room
-// for the largest numerator and denominator below, shifted.
-class wide_integer {
-public:
-  static constexpr std::size_t limbs = 48;
-
-  explicit wide_integer(std::uint32_t v = 0) { limb_[0] = v; }
-
-  void multiply_add(std::uint32_t factor, std::uint32_t addend) {
-    std::uint64_t carry = addend;
-    for (std::size_t k = 0; k < used_; ++k) {
-      const std::uint64_t t = std::uint64_t{limb_[k]} * factor + carry;
-      limb_[k] = static_cast<std::uint32_t>(t);
-      carry = t >> 32U;
-    }
-    if (carry != 0 && used_ < limbs) {
-      limb_[used_++] = static_cast<std::uint32_t>(carry);
-    }
-  }
-
-  void multiply_by_power_of_ten(long n) {
-    constexpr std::uint32_t ten_to_the_9 = 1000000000U;
-    for (; n >= 9; n -= 9) {
-      multiply_add(ten_to_the_9, 0);
-    }
-    std::uint32_t rest = 1;
-    for (; n > 0; --n) {
-      rest *= 10U;
-    }
-    multiply_add(rest, 0);
-  }
-
-  void shift_left(std::size_t bits) {
-    const std::size_t whole = bits / 32U;
-    const auto part = static_cast<unsigned>(bits % 32U);
-    if (whole > 0) {
-      for (std::size_t k = used_; k-- > 0;) {
-        limb_[k + whole] = limb_[k];
-      }
-      std::fill_n(limb_.begin(), whole, 0U);
-      used_ += whole;
-    }
-    if (part > 0) {
-      std::uint32_t carry = 0;
-      for (std::size_t k = whole; k < used_; ++k) {
-        const std::uint32_t next = limb_[k] >> (32U - part);
-        limb_[k] = (limb_[k] << part) | carry;
-        carry = next;
-      }
-      if (carry != 0) {
-        limb_[used_++] = carry;
-      }
-    }
-  }
-
-  [[nodiscard]] std::size_t bit_length() const {
-    std::size_t n = used_;
-    while (n > 0 && limb_[n - 1] == 0) {
-      --n;
-    }
-    if (n == 0) {
-      return 0;
-    }
-    return (n - 1) * 32U + static_cast<std::size_t>(std::bit_width(limb_[n - 1]));
-  }
-
-  [[nodiscard]] bool is_zero() const { return bit_length() == 0; }
-
-  // Compares *this with d shifted left by `bits`; subtracts it when it is not
-  // larger, and says whether it did.
-  bool subtract_if_not_less(const wide_integer& d, std::size_t bits) {
-    wide_integer shifted = d;
-    shifted.shift_left(bits);
-    if (compare(shifted) < 0) {
-      return false;
-    }
-    std::int64_t borrow = 0;
-    for (std::size_t k = 0; k < used_; ++k) {
-      const std::int64_t t = std::int64_t{limb_[k]} - shifted.limb(k) - borrow;
-      borrow = t < 0 ? 1 : 0;
-      limb_[k] = static_cast<std::uint32_t>(t + (borrow << 32U));
-    }
-    return true;
-  }
-
-private:
-  [[nodiscard]] std::uint32_t limb(std::size_t k) const { return k < used_ ? limb_[k] : 0U; }
-
-  [[nodiscard]] int compare(const wide_integer& other) const {
-    for (std::size_t k = std::max(used_, other.used_); k-- > 0;) {
-      if (limb(k) != other.limb(k)) {
-        return limb(k) < other.limb(k) ? -1 : 1;
-      }
-    }
-    return 0;
-  }
-
-  std::array<std::uint32_t, limbs> limb_{};
-  std::size_t used_ = 1;
-};
 
 // The double nearest to digits x 10^scale, ties to even; `digits` are at most
 // 64 decimal digits, the first not 0. Beyond the largest double it is
@@ -136,11 +34,11 @@ inline double nearest_double(std::string_view digits, long scale) {
     return 0.0;  // below 10^-324, less than half of 2^-1074
   }
   // The number is numerator / denominator.
-  wide_integer numerator;
+  big numerator(0);
   for (const char c : digits) {
     numerator.multiply_add(10U, static_cast<std::uint32_t>(c - '0'));
   }
-  wide_integer denominator(1);
+  big denominator(1);
   if (scale >= 0) {
     numerator.multiply_by_power_of_ten(scale);
   } else {
@@ -156,13 +54,8 @@ inline double nearest_double(std::string_view digits, long scale) {
   } else {
     denominator.shift_left(static_cast<std::size_t>(-shift));
   }
-  std::uint64_t quotient = 0;
-  for (std::size_t bit = 64; bit-- > 0;) {
-    if (numerator.subtract_if_not_less(denominator, bit)) {
-      quotient |= std::uint64_t{1} << bit;
-    }
-  }
-  const bool inexact = !numerator.is_zero();  // the remainder
+  const std::uint64_t quotient = numerator.divide(denominator);
+  const bool inexact = numerator.bit_length() != 0;  // the remainder
   // The number is quotient x 2^-shift; its lowest kept bit weighs 2^-1074
   // in the subnormal range, else it is the 53rd bit from the top.
   const long top = static_cast<long>(std::bit_width(quotient)) - 1;
@@ -194,9 +87,8 @@ namespace nearest {
 // normal double x and the next one above it: <0, 0 (a tie) or >0. Exact in
 // 128 bits for digits below 2^53 and scale within -22..22: both sides are
 // then close to each other and below 2^128.
-inline int compare_with_half_above(std::uint64_t digits, long scale, std::uint64_t x_bits) {
-  const std::uint64_t m = (x_bits & ((std::uint64_t{1} << 52U) - 1U)) | (std::uint64_t{1} << 52U);
-  const long e = static_cast<long>(x_bits >> 52U) - 1075;  // x = m * 2^e
+inline int compare_with_half_above(std::uint64_t digits, long scale, double x) {
+  const auto [m, e] = binary_parts(x);
   uint128 value{0, digits};
   uint128 midpoint{0, 2 * m + 1};  // times 2^(e - 1)
   uint128& scaled = scale >= 0 ? value : midpoint;
@@ -229,11 +121,12 @@ inline double nearest_of_estimate(double estimate, std::uint64_t digits, long sc
   }
   auto bits = std::bit_cast<std::uint64_t>(std::fabs(estimate));
   const bool odd = (bits & 1U) != 0;
-  const int above = nearest::compare_with_half_above(digits, scale, bits);
+  const int above = nearest::compare_with_half_above(digits, scale, std::bit_cast<double>(bits));
   if (above > 0 || (above == 0 && odd)) {
     ++bits;  // past the midpoint above, or on it and the double above is even
   } else {
-    const int below = nearest::compare_with_half_above(digits, scale, bits - 1);
+    const int below =
+        nearest::compare_with_half_above(digits, scale, std::bit_cast<double>(bits - 1));
     if (below < 0 || (below == 0 && odd)) {
       --bits;
     }

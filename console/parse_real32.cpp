@@ -14,6 +14,7 @@ namespace {
 // most 64 digits, so comparing with them decides exactly whether it lies
 // beyond the limit: a token equal to them is still below it, since the
 // further digits of the limit are not all zero.
+constexpr int extended_position = 4933;
 constexpr std::string_view extended_limit_digits =
     "1189731495357231765021263853030970205169063322294624200440323733";
 static_assert(extended_limit_digits.size() == most_digits);

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "nearest_double.hpp"
-#include "number.hpp"
 
 namespace console::detail::real_digits {
 
@@ -25,10 +24,6 @@ inline constexpr int largest_position = 39;
 inline constexpr std::string_view smallest_digits =
     "293873587705571876992184134305561419454666389193021880377187926569604314863681793212890625";
 inline constexpr int smallest_position = -38;
-
-// The largest 80-bit extended value, to 21 digits: 1.18973149535723176502e4932.
-inline constexpr std::string_view extended_digits = "118973149535723176502";
-inline constexpr int extended_position = 4933;
 
 inline constexpr std::size_t most_digits = 64;  // a token holds at most 64 characters
 
@@ -216,30 +211,10 @@ inline plain_real scan_plain(const std::uint8_t* p) {
   return {s + end, true, negative ? 0.0 - value : value};  // "-0" is 0
 }
 
-// The correctly rounded double of digits x 10^scale.
+// The correctly rounded double of digits x 10^scale. (Most typed reals are
+// plain and never come here.)
 inline double value_of(const mantissa& m, long scale) {
-  if (m.count == 0) {
-    return 0.0;
-  }
-  // Up to 15 digits and 10^22 are both exact doubles, so one multiplication
-  // or division by the power of ten is the correctly rounded value; this is
-  // how most typed reals are read.
-  if (m.count <= 15 && scale >= -22 && scale <= 22) {
-    std::uint64_t digits = 0;
-    for (std::size_t k = 0; k < m.count; ++k) {
-      digits = digits * 10 + static_cast<std::uint64_t>(m.digits[k] - '0');
-    }
-    const auto exact = static_cast<double>(digits);
-    const double value = scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
-                                   : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
-    if constexpr (wider_double_arithmetic) {
-      return nearest_of_estimate(value, digits, scale);
-    }
-    return value;
-  }
-  // Beyond the double's range (infinity, or 0) only the 32-bit variant gets,
-  // whose value no program keeps.
-  return nearest_double({m.digits.data(), m.count}, scale);
+  return m.count == 0 ? 0.0 : nearest_double({m.digits.data(), m.count}, scale);
 }
 
 }  // namespace console::detail::real_digits

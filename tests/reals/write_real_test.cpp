@@ -138,8 +138,10 @@ TEST(WriteReal, TheWholeTextOfEveryFiniteDouble) {
     EXPECT_EQ(written(c.value, c.width, c.decimals), c.text)
         << "value " << c.value << " width " << c.width << " decimals " << c.decimals;
   }
+  // The longest text fills the whole room the library keeps for one.
   std::array<char, console::detail::longest_real_text> text{};
-  EXPECT_EQ(console::detail::format_real(-most, 11, text), std::size_t{322});
+  const char* const start = console::detail::lay_out_real(-most, 11, text.data() + text.size());
+  EXPECT_EQ(start, text.data());
   EXPECT_EQ(std::string(text.data(), text.size()), "-" + most_text + "." + zeros(11));
 }
 

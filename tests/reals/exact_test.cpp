@@ -1,12 +1,15 @@
-// The 128-bit products, shifts and quotients that the written reals are made
-// of, computed alike on every target: the carries between the 32-bit pieces,
-// the shifts across the middle, the long division's remainders.
+// The exact arithmetic that reals are read and written by, computed alike on
+// every target: the carries between the 32-bit pieces of a 128-bit product,
+// the shifts across the middle, the wide integer's quotients and remainders,
+// and a double's m * 2^e.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ios>
 
-#include "console/uint128.hpp"
+#include "console/exact.hpp"
 
 namespace console::detail {
 // Shown as its two halves, found by the checks' messages.
@@ -18,7 +21,18 @@ std::ostream& operator<<(std::ostream& out, const uint128& v) {
 
 namespace {
 
+using console::detail::big;
 using console::detail::uint128;
+
+// A 128-bit value as the wide integer.
+big wide(uint128 v) {
+  big b(v.high);
+  b.shift_left(32);
+  b.multiply_add(1, static_cast<std::uint32_t>(v.low >> 32U));
+  b.shift_left(32);
+  b.multiply_add(1, static_cast<std::uint32_t>(v.low));
+  return b;
+}
 
 TEST(Uint128, ProductsCarryBetweenTheirPieces) {
   struct product_case {
@@ -65,29 +79,75 @@ TEST(Uint128, ShiftsCrossTheMiddle) {
   };
   for (const shift_case& c : cases) {
     EXPECT_EQ(console::detail::shift_left(value, c.n), c.left) << "<< " << c.n;
-    EXPECT_EQ(console::detail::shift_right(value, c.n), c.right) << ">> " << c.n;
+    // floor(value / 2^n), by the wide integer, where it fits 64 bits.
+    if (c.right.high == 0) {
+      big v = wide(value);
+      big power(1);
+      power.shift_left(c.n);
+      EXPECT_EQ(v.divide(power), c.right.low) << "/ 2^" << c.n;
+    }
   }
 }
 
-TEST(Uint128, QuotientsCarryTheirRemainders) {
+// Quotients below 2^64 of numbers of many limbs, as the first digits of a
+// written real and the bits of a read one are taken, and what remains.
+TEST(Big, QuotientsAndTheirRemainders) {
   struct quotient_case {
     uint128 value;
-    std::uint32_t divisor;
-    uint128 expected;
+    int power;            // the divisor is 10^power
+    std::uint64_t quotient;
+    std::size_t rest_bits;  // the bit length of the remainder
   };
   constexpr uint128 all_set{0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF};
   constexpr quotient_case cases[] = {
-      {{0x4B3B4CA85A86C47A, 0x098A224000000000},
-       1000000000,
-       {0x00000001431E0FAE, 0x6D7217CAA0000000}},
-      {all_set, 3, {0x5555555555555555, 0x5555555555555555}},
-      {all_set, 0xFFFFFFFF, {0x0000000100000001, 0x0000000100000001}},
-      {all_set, 1, all_set},
-      {{0, 99}, 100, {0, 0}},
+      // 10^38 / 10^19: exact, the quotient's top bit set
+      {{0x4B3B4CA85A86C47A, 0x098A224000000000}, 19, 10000000000000000000U, 0},
+      // (2^128 - 1) / 10^20 = 3402823669209384634, remainder 63374607431768211455
+      {all_set, 20, 3402823669209384634U, 66},
+      {{0, 99}, 2, 0, 7},
+      {{0, 100}, 2, 1, 0},
   };
   for (const quotient_case& c : cases) {
-    EXPECT_EQ(console::detail::divide(c.value, c.divisor), c.expected)
-        << c.value << " / " << c.divisor;
+    big v = wide(c.value);
+    big divisor(1);
+    divisor.multiply_by_power_of_ten(c.power);
+    EXPECT_EQ(v.divide(divisor), c.quotient) << c.value << " / 10^" << c.power;
+    EXPECT_EQ(v.bit_length(), c.rest_bits) << c.value << " % 10^" << c.power;
+  }
+  // 10^330 / 10^320 across 35 limbs, and a quotient of 2^64 - 1 from 10^300.
+  big huge(1);
+  huge.multiply_by_power_of_ten(330);
+  big divisor(1);
+  divisor.multiply_by_power_of_ten(320);
+  EXPECT_EQ(huge.divide(divisor), 10000000000U);
+  EXPECT_EQ(huge.bit_length(), std::size_t{0});
+  big most(0xFFFFFFFFFFFFFFFF);
+  most.multiply_by_power_of_ten(300);
+  big ten_to_300(1);
+  ten_to_300.multiply_by_power_of_ten(300);
+  EXPECT_EQ(most.divide(ten_to_300), 0xFFFFFFFFFFFFFFFF);
+}
+
+// A double's m * 2^e: normal, subnormal, zero and the largest.
+TEST(Big, BinaryPartsOfADouble) {
+  struct parts_case {
+    double value;
+    std::uint64_t m;
+    int e;
+  };
+  const parts_case cases[] = {
+      {1.0, std::uint64_t{1} << 52U, -52},
+      {0.75, std::uint64_t{3} << 51U, -53},
+      {std::numeric_limits<double>::denorm_min(), 1, -1074},
+      {std::numeric_limits<double>::min(), std::uint64_t{1} << 52U, -1074},
+      {0.0, 0, -1074},
+      {std::numeric_limits<double>::max(), (std::uint64_t{1} << 53U) - 1U, 971},
+  };
+  for (const parts_case& c : cases) {
+    const auto [m, e] = console::detail::binary_parts(c.value);
+    EXPECT_EQ(m, c.m) << c.value;
+    EXPECT_EQ(e, c.e) << c.value;
+    EXPECT_EQ(std::ldexp(static_cast<double>(m), e), c.value);
   }
 }
 
