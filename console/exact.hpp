@@ -84,6 +84,33 @@ constexpr uint128 shift_left(uint128 v, unsigned n) {
   return {(v.high << n) | (v.low >> (64U - n)), v.low << n};
 }
 
+// floor(v / 2^n), n below 128.
+constexpr uint128 shift_right(uint128 v, unsigned n) {
+  if (n == 0) {
+    return v;
+  }
+  if (n >= 64U) {
+    return {0, v.high >> (n - 64U)};
+  }
+  return {v.high >> n, (v.low >> n) | (v.high << (64U - n))};
+}
+
+// floor(v / divisor), divisor not 0, by long division in 32-bit digits: each
+// step divides a number below divisor * 2^32, which fits 64 bits.
+//   10^38, 10^9 -> 10^29
+constexpr uint128 divide(uint128 v, std::uint32_t divisor) {
+  const std::array<std::uint64_t, 4> digits{v.high >> 32U, v.high & 0xFFFF'FFFFU, v.low >> 32U,
+                                            v.low & 0xFFFF'FFFFU};
+  std::array<std::uint64_t, 4> quotient{};
+  std::uint64_t rest = 0;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    const std::uint64_t part = (rest << 32U) | digits[k];
+    quotient[k] = part / divisor;
+    rest = part % divisor;
+  }
+  return {(quotient[0] << 32U) | quotient[1], (quotient[2] << 32U) | quotient[3]};
+}
+
 // An unsigned integer of up to 1536 bits, little-endian in 32-bit limbs: room
 // for a 64-digit token times 10^387, or the largest double times 10^22, and
 // either shifted by 64 bits more.

@@ -56,6 +56,42 @@ struct leading_digits {
   int exponent;
 };
 
+// floor(m * 2^e / 10^s) in 128 bits, where that is enough (fits_narrow):
+// m * 10^-s fits for s >= -22, a shift right by less than 128 bits is exact,
+// and a shift left keeps m * 2^e below 2^128 when the magnitude is below
+// 2^128. This is the way of every real from 2^-127 up to 2^127.
+bool fits_narrow(int e, int s, int top_bit) { return s >= -22 && e > -128 && top_bit < 128; }
+
+std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
+  uint128 v{0, m};
+  if (s < 0) {  // 10^-s in two factors of 64 bits: -s is at most 22
+    const int first = std::min(-s, 12);
+    v = multiply(multiply(m, small_powers_of_ten[static_cast<std::size_t>(first)]),
+                 small_powers_of_ten[static_cast<std::size_t>(-s - first)]);
+  }
+  v = e >= 0 ? shift_left(v, static_cast<unsigned>(e)) : shift_right(v, static_cast<unsigned>(-e));
+  // 10^s in factors below 2^32; each floor of a quotient leaves the floor of
+  // the whole quotient.
+  for (; s >= 9; s -= 9) {
+    v = divide(v, 1000000000U);
+  }
+  if (s > 0) {
+    v = divide(v, static_cast<std::uint32_t>(small_powers_of_ten[static_cast<std::size_t>(s)]));
+  }
+  return v.low;
+}
+
+// floor(m * 2^e / 10^s) for any double's m and e, by the wide integer.
+std::uint64_t scaled_wide(std::uint64_t m, int e, int s) {
+  big numerator(m);
+  big denominator(1);
+  numerator.shift_left(static_cast<std::size_t>(std::max(e, 0)));
+  numerator.multiply_by_power_of_ten(std::max(-s, 0));
+  denominator.shift_left(static_cast<std::size_t>(std::max(-e, 0)));
+  denominator.multiply_by_power_of_ten(std::max(s, 0));
+  return numerator.divide(denominator);
+}
+
 leading_digits first_digits(double magnitude) {
   const auto [m, e] = binary_parts(magnitude);
   // 2^top_bit <= magnitude < 2^(top_bit+1). The estimate of floor(log10
@@ -65,13 +101,7 @@ leading_digits first_digits(double magnitude) {
   const int top_bit = e + 63 - std::countl_zero(m);
   int exponent = top_bit >= 0 ? (top_bit * 1233) >> 12 : -((-top_bit * 1234 + 4095) >> 12);
   const int s = exponent - (significant - 1);
-  big numerator(m);
-  big denominator(1);
-  numerator.shift_left(static_cast<std::size_t>(std::max(e, 0)));
-  numerator.multiply_by_power_of_ten(std::max(-s, 0));
-  denominator.shift_left(static_cast<std::size_t>(std::max(-e, 0)));
-  denominator.multiply_by_power_of_ten(std::max(s, 0));
-  std::uint64_t t = numerator.divide(denominator);
+  std::uint64_t t = fits_narrow(e, s, top_bit) ? scaled_narrow(m, e, s) : scaled_wide(m, e, s);
   for (; t >= high_bound; t /= 10U) {  // the floor of a floor's tenth is the tenth's floor
     ++exponent;
   }

@@ -211,10 +211,29 @@ inline plain_real scan_plain(const std::uint8_t* p) {
   return {s + end, true, negative ? 0.0 - value : value};  // "-0" is 0
 }
 
-// The correctly rounded double of digits x 10^scale. (Most typed reals are
-// plain and never come here.)
+// The correctly rounded double of digits x 10^scale.
 inline double value_of(const mantissa& m, long scale) {
-  return m.count == 0 ? 0.0 : nearest_double({m.digits.data(), m.count}, scale);
+  if (m.count == 0) {
+    return 0.0;
+  }
+  // Up to 15 digits and 10^22 are both exact doubles, so one multiplication
+  // or division by the power of ten is the correctly rounded value: the way
+  // of the reals that are not plain, with an exponent or a sign and 15
+  // digits, in front of the wide integer's.
+  if (m.count <= 15 && scale >= -22 && scale <= 22) {
+    std::uint64_t digits = 0;
+    for (std::size_t k = 0; k < m.count; ++k) {
+      digits = digits * 10 + static_cast<std::uint64_t>(m.digits[k] - '0');
+    }
+    const auto exact = static_cast<double>(digits);
+    const double value = scale < 0 ? exact / exact_powers_of_ten[static_cast<std::size_t>(-scale)]
+                                   : exact * exact_powers_of_ten[static_cast<std::size_t>(scale)];
+    if constexpr (wider_double_arithmetic) {
+      return nearest_of_estimate(value, digits, scale);
+    }
+    return value;
+  }
+  return nearest_double({m.digits.data(), m.count}, scale);
 }
 
 }  // namespace console::detail::real_digits

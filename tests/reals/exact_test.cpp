@@ -1,7 +1,7 @@
 // The exact arithmetic that reals are read and written by, computed alike on
 // every target: the carries between the 32-bit pieces of a 128-bit product,
-// the shifts across the middle, the wide integer's quotients and remainders,
-// and a double's m * 2^e.
+// the shifts across the middle, the long division's remainders, the wide
+// integer's quotients, and a double's m * 2^e.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,13 +79,29 @@ TEST(Uint128, ShiftsCrossTheMiddle) {
   };
   for (const shift_case& c : cases) {
     EXPECT_EQ(console::detail::shift_left(value, c.n), c.left) << "<< " << c.n;
-    // floor(value / 2^n), by the wide integer, where it fits 64 bits.
-    if (c.right.high == 0) {
-      big v = wide(value);
-      big power(1);
-      power.shift_left(c.n);
-      EXPECT_EQ(v.divide(power), c.right.low) << "/ 2^" << c.n;
-    }
+    EXPECT_EQ(console::detail::shift_right(value, c.n), c.right) << ">> " << c.n;
+  }
+}
+
+TEST(Uint128, QuotientsCarryTheirRemainders) {
+  struct quotient_case {
+    uint128 value;
+    std::uint32_t divisor;
+    uint128 expected;
+  };
+  constexpr uint128 all_set{0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF};
+  constexpr quotient_case cases[] = {
+      {{0x4B3B4CA85A86C47A, 0x098A224000000000},
+       1000000000,
+       {0x00000001431E0FAE, 0x6D7217CAA0000000}},
+      {all_set, 3, {0x5555555555555555, 0x5555555555555555}},
+      {all_set, 0xFFFFFFFF, {0x0000000100000001, 0x0000000100000001}},
+      {all_set, 1, all_set},
+      {{0, 99}, 100, {0, 0}},
+  };
+  for (const quotient_case& c : cases) {
+    EXPECT_EQ(console::detail::divide(c.value, c.divisor), c.expected)
+        << c.value << " / " << c.divisor;
   }
 }
 
