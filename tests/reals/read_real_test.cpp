@@ -1,4 +1,5 @@
-// Which number tokens the 32-bit read_real accepts.
+// Which number tokens the 32-bit read_real accepts, and how a statement
+// reads them.
 #include <cstdint>
 #include <optional>
 #include <string>
