@@ -12,8 +12,8 @@ namespace console::detail {
 namespace {
 
 constexpr int significant = 12;
-constexpr int most_decimals = 11;  // more count as this many
-constexpr int most_shown = 11;     // digits; the places beyond them are zeros
+constexpr int most_decimals = 11;                       // more count as this many
+constexpr int most_shown = 11;                          // digits; the places beyond them are zeros
 constexpr std::uint64_t high_bound = 1000000000000ULL;  // 10^12
 static_assert(longest_real_text == 1 + 309 + 1 + most_decimals);
 

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <ios>
+#include <limits>
 
 #include "console/exact.hpp"
 
@@ -110,7 +110,7 @@ TEST(Uint128, QuotientsCarryTheirRemainders) {
 TEST(Big, QuotientsAndTheirRemainders) {
   struct quotient_case {
     uint128 value;
-    int power;            // the divisor is 10^power
+    int power;  // the divisor is 10^power
     std::uint64_t quotient;
     std::size_t rest_bits;  // the bit length of the remainder
   };
