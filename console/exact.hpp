@@ -112,8 +112,9 @@ constexpr uint128 divide(uint128 v, std::uint32_t divisor) {
 }
 
 // An unsigned integer of up to 1536 bits, little-endian in 32-bit limbs: room
-// for a 64-digit token times 10^387, or the largest double times 10^22, and
-// either shifted by 64 bits more.
+// for the numerator and denominator of any token of 64 digits (a power of ten
+// up to 10^387 on one side) and of any double scaled to its first 12 digits,
+// each shifted by 64 bits more.
 class big {
 public:
   static constexpr std::size_t limbs = 48;

@@ -59,7 +59,7 @@ struct leading_digits {
 // floor(m * 2^e / 10^s) in 128 bits, where that is enough (fits_narrow):
 // m * 10^-s fits for s >= -22, a shift right by less than 128 bits is exact,
 // and a shift left keeps m * 2^e below 2^128 when the magnitude is below
-// 2^128. This is the way of every real from 2^-127 up to 2^127.
+// 2^128: every magnitude from 10^-11 up to 2^128 takes this way.
 bool fits_narrow(int e, int s, int top_bit) { return s >= -22 && e > -128 && top_bit < 128; }
 
 std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
