@@ -175,19 +175,13 @@ char* lay_out_plain_real(double value, int d, char* end) {
   }
   // (Below 2^-11 with at most 3 decimals: "0.000" and shorter, and "-0.000"
   // below 0 but not for -0.)
-  // The decimals, rounded half away from zero: floor(fraction * 10^d + 1/2).
+  // Its units of the d-th decimal, rounded half away from zero: whole * 10^d
+  // + floor(fraction * 10^d + 1/2), at most 10^9.
   const std::uint64_t scale = small_powers_of_ten[static_cast<std::size_t>(d)];
   const uint128 product = multiply(fraction, scale);
-  std::uint64_t decimals = product.high + (product.low >> 63U);
-  if (decimals == scale) {  // rounded up into the whole part
-    decimals = 0;
-    ++whole;
-  }
-  char* p = lay_out_places(decimals, d, end);
-  if (d > 0) {
-    *--p = '.';
-  }
-  return lay_out_whole(static_cast<std::uint32_t>(whole), value < 0, p);  // at most 10^9
+  const auto units =
+      static_cast<std::uint32_t>(whole * scale + product.high + (product.low >> 63U));
+  return lay_out_units(units, 0, d, value < 0, end);
 }
 
 }  // namespace
