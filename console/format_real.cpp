@@ -48,14 +48,6 @@ char* lay_out_places(Unsigned& v, int places, char* p) {
   return p;
 }
 
-// The first 12 significant digits of a positive finite magnitude, cut (not
-// rounded) after the twelfth, from its exact binary value, and the power of
-// ten of the first.
-struct leading_digits {
-  std::uint64_t digits;
-  int exponent;
-};
-
 // floor(m * 2^e / 10^s) in 128 bits, where that is enough (fits_narrow):
 // m * 10^-s fits for s >= -22, a shift right by less than 128 bits is exact,
 // and a shift left keeps m * 2^e below 2^128 when the magnitude is below
@@ -81,7 +73,8 @@ std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
   return v.low;
 }
 
-// floor(m * 2^e / 10^s) for any double's m and e, by the wide integer.
+// floor(m * 2^e / 10^s) for any double's m and e, by the wide integer (12 to
+// 14 digits here, below 2^64).
 std::uint64_t scaled_wide(std::uint64_t m, int e, int s) {
   big numerator(m);
   big denominator(1);
@@ -91,6 +84,14 @@ std::uint64_t scaled_wide(std::uint64_t m, int e, int s) {
   denominator.multiply_by_power_of_ten(std::max(s, 0));
   return numerator.divide(denominator);
 }
+
+// The first 12 significant digits of a positive finite magnitude, cut (not
+// rounded) after the twelfth, from its exact binary value, and the power of
+// ten of the first.
+struct leading_digits {
+  std::uint64_t digits;
+  int exponent;
+};
 
 leading_digits first_digits(double magnitude) {
   const auto [m, e] = binary_parts(magnitude);
