@@ -145,7 +145,7 @@ TEST(Big, QuotientsAndTheirRemainders) {
 }
 
 // A double's m * 2^e: normal, subnormal, zero and the largest.
-TEST(Big, BinaryPartsOfADouble) {
+TEST(BinaryParts, NormalSubnormalZeroAndTheLargest) {
   struct parts_case {
     double value;
     std::uint64_t m;
