@@ -31,13 +31,6 @@ def need(program):
     return tool
 
 
-def cpu_seconds(pid):
-    """The processor time the process has used so far, from /proc."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def running(program):
     """The pids of the processes that run `program` now."""
     pids = []
@@ -100,7 +93,7 @@ class FailingWait(unittest.TestCase):
         p = subprocess.Popen(["sh", "-c", f'(sleep 1.5; printf "91\\r\\n") | {{ {prefix} "$0"; }}',
                               program], stdout=subprocess.PIPE)
         time.sleep(1.2)
-        used = sum(cpu_seconds(pid) for pid in running(program))
+        used = sum(e2e.cpu_seconds(pid) for pid in running(program))
         out, _ = p.communicate(timeout=30)
         return out, p.returncode, used
 

@@ -124,6 +124,14 @@ def present(names):
     return [name for name in names if os.path.exists(program(name))]
 
 
+def cpu_seconds(pid):
+    """The processor time the process (all its threads) has used so far,
+    from /proc."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 class Result:
     def __init__(self, out, err, code):
         self.out, self.err, self.code = out, err, code
