@@ -142,6 +142,11 @@ class StrayProc(unittest.TestCase):
         # program's streams. A long run through pipes must read and write
         # its own streams alone.
         unshare = need("unshare")
+        probe = subprocess.run([unshare, "--map-root-user", "--mount", "true"],
+                               capture_output=True, timeout=30)
+        if probe.returncode != 0:
+            self.skipTest("this system refuses unprivileged user namespaces (as a chroot or a "
+                          f"container does): {probe.stderr.decode(errors='replace').strip()}")
         data = matrix(40, 40)
         expected = subprocess.run(e2e.command("rowsort"), input=data, capture_output=True,
                                   timeout=60).stdout
@@ -168,10 +173,14 @@ class StrayProc(unittest.TestCase):
 
 class NoName(unittest.TestCase):
     def test_the_report_names_a_module_without_a_name_to_start_under(self):
+        # Python refuses to start a program with an empty argv[0] itself
+        # (3.13's subprocess too): the shell's exec starts it so.
+        bash = need("bash")
         for argv0 in ("", "some/dir/"):
             with self.subTest(argv0=argv0):
-                p = subprocess.run([argv0], executable=e2e.command("divisors")[-1], input=b"x\r\n",
-                                   capture_output=True, timeout=30)
+                p = subprocess.run([bash, "-c", 'exec -a "$0" "$1"', argv0,
+                                    e2e.command("divisors")[-1]],
+                                   input=b"x\r\n", capture_output=True, timeout=30)
                 self.assertEqual(p.returncode, 1)
                 self.assertRegex(p.stderr, rb"^Exception EInOutError in module divisors at "
                                            rb"[0-9A-F]{8}\.\r\nInvalid numeric input\.\r\n\r\n$")
