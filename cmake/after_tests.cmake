@@ -1,17 +1,28 @@
-# Why each skipped test was skipped, said after every ctest run: ctest
-# itself names a skipped test without its reason, which the test printed.
-#
-# Included at configure time, it has ctest run this file after the tests
-# (through CTestCustom.cmake in the build folder). Run so, it reads the log
-# of the run and prints one line per skipped test, with the reason the test
-# gave: a driver's "e2e: skipped TEST: REASON" lines, or GoogleTest's message
-# between "Skipped" and "[  SKIPPED ]".
+# What ctest does after every run of the tests (through CTestCustom.cmake in
+# the build folder, written when this file is included at configure time):
+#  - it says why each skipped test was skipped, which ctest itself does not
+#    (it names the test alone): one line per test, with the reason the test
+#    printed, a driver's "e2e: skipped TEST: REASON" lines or GoogleTest's
+#    message between "Skipped" and "[  SKIPPED ]";
+#  - where the tests ran under Wine (CONSOLE_WINE_PREFIX), it stops the Wine
+#    server of the tests' prefix, and with it the prefix's services, which
+#    would otherwise outlive the run.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
-  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake "set(CTEST_CUSTOM_POST_TEST \"\\\"${CMAKE_COMMAND}\\\" \\\"-DLOG=${CMAKE_BINARY_DIR}/Testing/Temporary/LastTest.log\\\" -P \\\"${CMAKE_CURRENT_LIST_FILE}\\\"\")\n")
+  set(wine "")
+  if(CONSOLE_WINE_PREFIX)
+    set(wine " \\\"-DWINEPREFIX=${CONSOLE_WINE_PREFIX}\\\"")
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake "set(CTEST_CUSTOM_POST_TEST \"\\\"${CMAKE_COMMAND}\\\" \\\"-DLOG=${CMAKE_BINARY_DIR}/Testing/Temporary/LastTest.log\\\"${wine} -P \\\"${CMAKE_CURRENT_LIST_FILE}\\\"\")\n")
   return()
 endif()
 
 cmake_minimum_required(VERSION 3.25)
+if(WINEPREFIX)
+  set(ENV{WINEPREFIX} "${WINEPREFIX}")
+  execute_process(COMMAND wineserver -k OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND wineserver -w OUTPUT_QUIET ERROR_QUIET)
+endif()
+
 # (While the commands after the tests run, ctest still writes the log under
 # a name of its own.)
 if(EXISTS "${LOG}.tmp")
