@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs a Windows program under Wine for the build and the tests: headless,
 # with a prefix of its own in the build tree, without Wine's own diagnostics
-# except its memory errors, and with its server kept running, so that a run
-# starts in tens of milliseconds instead of half a second.
+# except its memory errors, and with its server kept running while runs
+# follow each other, so that a run starts in tens of milliseconds instead of
+# half a second. The server, and with it the prefix's services, ends half a
+# minute after the last run (ctest stops it at once after the tests).
 #   wine-run.sh PREFIX_DIR PROGRAM.exe ARGS...
 # Whichever run finds no server starts one, and with it the prefix's
 # services, from standard streams of their own: a service started by a run
@@ -27,7 +29,7 @@ mkdir -p "$prefix"
 (
   flock 9
   # (The lock is not handed on: a server that kept it would hold it for good.)
-  if wineserver -p >/dev/null 2>&1 </dev/null 9>&-; then
+  if wineserver -p30 >/dev/null 2>&1 </dev/null 9>&-; then
     setarch -R "$wine" wineboot >/dev/null 2>&1 </dev/null 9>&- || true
   fi
 ) 9>"$prefix.lock"

@@ -15,17 +15,20 @@
 // At a terminal the program runs in a worker thread instead, its requests
 // answered here, so that this thread is free to take Ctrl-C (SIGINT) and
 // hand it to the program as the interruption: EINTR for the request that
-// waits, or the next one.
+// waits, or the next one. Output that waits for its reader waits in the
+// system, never in a loop, and every stream's open description (shared with
+// the processes that started this one) keeps its mode: blocking or not.
 import { fstatSync, readFileSync, writeSync } from "node:fs";
+import { Socket } from "node:net";
 import { basename } from "node:path";
-import { isatty } from "node:tty";
+import { WriteStream, isatty } from "node:tty";
 import { Worker } from "node:worker_threads";
 
 import { answering, sharedSize } from "./worker-bridge.mjs";
 
 const path = process.argv[2];
 if (path === undefined || process.argv.length > 3) {
-  process.stderr.write("usage: node web/run-wasi.mjs PROGRAM.wasm\n");
+  writeSync(2, "usage: node web/run-wasi.mjs PROGRAM.wasm\n");
   process.exit(2);
 }
 
@@ -38,11 +41,21 @@ process.emitWarning = (warning, ...rest) => {
 };
 const { WASI } = await import("node:wasi");
 
+// A message of the runner's own, on standard error. (Through process.stderr
+// a pipe there would be made non-blocking for every process that shares it.)
+function say(message) {
+  try {
+    writeSync(2, `run-wasi: ${message}\n`);
+  } catch {
+    // Nowhere to say it.
+  }
+}
+
 let module;
 try {
   module = await WebAssembly.compile(readFileSync(path));
 } catch (e) {
-  process.stderr.write(`run-wasi: ${path}: ${e.message}\n`);
+  say(`${path}: ${e.message}`);
   process.exit(127);
 }
 const name = basename(path).replace(/\.wasm$/, "");
@@ -63,7 +76,8 @@ async function withNodeWasi(module, name) {
     stdout: 1,
     stderr: 2,
   });
-  const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+  // (Node 18 has no wasi.getImportObject().)
+  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
   return wasi.start(instance);
 }
 
@@ -107,6 +121,28 @@ function atTerminal(module, name) {
     }
     return ended ? { bytes: new Uint8Array(0) } : null;
   };
+  // A stream found non-blocking: its bytes go through a stream of Node's,
+  // which waits in the event loop until the reader takes them and leaves
+  // the description non-blocking, as it was. The interruption that comes
+  // meanwhile answers the next request, as for a blocking stream.
+  const streams = [];
+  const whenTaken = (fd, bytes) => {
+    if (streams[fd] === undefined) {
+      streams[fd] = isatty(fd) ? new WriteStream(fd) : new Socket({ fd, readable: false });
+      streams[fd].on("error", () => {});  // answered to the write instead
+    }
+    const stream = streams[fd];
+    return new Promise((resolve) => {
+      stream.write(bytes, (e) => {
+        if (e) {
+          streams[fd] = undefined;
+          resolve(refused(e));
+        } else {
+          resolve({ count: bytes.length });
+        }
+      });
+    });
+  };
   const console = {
     read(capacity) {
       return take(capacity) ?? new Promise((resolve) => {
@@ -119,13 +155,23 @@ function atTerminal(module, name) {
         return { errno: wasiErrno.EINTR };
       }
       try {
+        // A blocking stream waits for its reader here, in the system.
         return { count: writeSync(fd, bytes) };
       } catch (e) {
-        return refused(e);
+        return e.code === "EAGAIN" ? whenTaken(fd, bytes) : refused(e);
       }
     },
-    readable() {
-      return true;
+    readable(wait) {
+      if (interrupted) {
+        interrupted = false;
+        return { errno: wasiErrno.EINTR };
+      }
+      if (typed.length > 0 || ended) {
+        return true;
+      }
+      return wait ? new Promise((resolve) => {
+        waiting = () => resolve(console.readable(true));
+      }) : false;
     },
     kind(fd) {
       if (isatty(fd)) {
@@ -146,7 +192,10 @@ function atTerminal(module, name) {
     interrupted = true;
     wake();
   });
-  const worker = new Worker(new URL("./worker.mjs", import.meta.url));
+  // The worker's own standard output and error stay apart from this
+  // process's: piped into process.stdout, a pipe there would be made
+  // non-blocking. (The program writes through `console`.)
+  const worker = new Worker(new URL("./worker.mjs", import.meta.url), { stdout: true, stderr: true });
   const shared = new SharedArrayBuffer(sharedSize);
   // The end of the run ends the process, whatever read is still pending.
   const handle = answering(console, shared, {
@@ -161,13 +210,13 @@ function atTerminal(module, name) {
       process.exit(code);
     },
     failed: (message) => {
-      process.stderr.write(`run-wasi: ${message}\n`);
+      say(message);
       process.exit(127);
     },
   });
   worker.on("message", handle);
   worker.on("error", (e) => {
-    process.stderr.write(`run-wasi: ${e.message}\n`);
+    say(e.message);
     process.exit(127);
   });
   worker.postMessage({ module, args: [name], shared });

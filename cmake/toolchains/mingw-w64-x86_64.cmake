@@ -29,9 +29,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Wine runs what was built (test discovery, the tests, the benchmarks),
 # headless, in a prefix of its own in the build tree.
+# (ctest stops the prefix's Wine server after the tests: cmake/after_tests.cmake.)
 find_program(CONSOLE_WINE NAMES wine wine64)
 if(CONSOLE_WINE)
+  set(CONSOLE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env CONSOLE_WINE=${CONSOLE_WINE}
-    ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+    ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh ${CONSOLE_WINE_PREFIX})
 endif()

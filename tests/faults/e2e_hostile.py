@@ -31,13 +31,6 @@ def need(program):
     return tool
 
 
-def cpu_seconds(pid):
-    """The processor time the process has used so far, from /proc."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def running(program):
     """The pids of the processes that run `program` now."""
     pids = []
@@ -100,7 +93,7 @@ class FailingWait(unittest.TestCase):
         p = subprocess.Popen(["sh", "-c", f'(sleep 1.5; printf "91\\r\\n") | {{ {prefix} "$0"; }}',
                               program], stdout=subprocess.PIPE)
         time.sleep(1.2)
-        used = sum(cpu_seconds(pid) for pid in running(program))
+        used = sum(e2e.cpu_seconds(pid) for pid in running(program))
         out, _ = p.communicate(timeout=30)
         return out, p.returncode, used
 
@@ -149,6 +142,11 @@ class StrayProc(unittest.TestCase):
         # program's streams. A long run through pipes must read and write
         # its own streams alone.
         unshare = need("unshare")
+        probe = subprocess.run([unshare, "--map-root-user", "--mount", "true"],
+                               capture_output=True, timeout=30)
+        if probe.returncode != 0:
+            self.skipTest("this system refuses unprivileged user namespaces (as a chroot or a "
+                          f"container does): {probe.stderr.decode(errors='replace').strip()}")
         data = matrix(40, 40)
         expected = subprocess.run(e2e.command("rowsort"), input=data, capture_output=True,
                                   timeout=60).stdout
@@ -175,10 +173,14 @@ class StrayProc(unittest.TestCase):
 
 class NoName(unittest.TestCase):
     def test_the_report_names_a_module_without_a_name_to_start_under(self):
+        # Python refuses to start a program with an empty argv[0] itself
+        # (3.13's subprocess too): the shell's exec starts it so.
+        bash = need("bash")
         for argv0 in ("", "some/dir/"):
             with self.subTest(argv0=argv0):
-                p = subprocess.run([argv0], executable=e2e.command("divisors")[-1], input=b"x\r\n",
-                                   capture_output=True, timeout=30)
+                p = subprocess.run([bash, "-c", 'exec -a "$0" "$1"', argv0,
+                                    e2e.command("divisors")[-1]],
+                                   input=b"x\r\n", capture_output=True, timeout=30)
                 self.assertEqual(p.returncode, 1)
                 self.assertRegex(p.stderr, rb"^Exception EInOutError in module divisors at "
                                            rb"[0-9A-F]{8}\.\r\nInvalid numeric input\.\r\n\r\n$")

@@ -167,11 +167,13 @@ class TerminalPair(e2e.Screen):
             tty.setraw(self.slave)
         self.screen = b""
 
-    def start(self, name, non_blocking=()):
+    def start(self, name, non_blocking=(), stdout=None):
+        """Starts a program on the terminal, or with `stdout` as its output."""
         def own_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        p = start(name, self.slave, self.slave, self.slave, non_blocking, own_terminal)
+        p = start(name, self.slave, stdout if stdout is not None else self.slave, self.slave,
+                  non_blocking, own_terminal)
         os.close(self.slave)
         return p
 
@@ -488,6 +490,54 @@ class LoneCarriageReturn(unittest.TestCase):
                     t.read_for(0.1)
                 self.assertEqual(wait(p, 3), 0, t.screen)
                 t.close()
+
+
+class FullOutputPipeAtTerminal(unittest.TestCase):
+    """Typed at a terminal, output into a pipe that is full: the program waits
+    for the reader without using the processor, and leaves the pipe's open
+    description as it found it, blocking or not, for every other process
+    that writes to it (here the test itself)."""
+
+    @staticmethod
+    def fill(w):
+        """Fills the pipe through a description of its own; how much it took."""
+        own = os.open(f"/proc/self/fd/{w}", os.O_WRONLY | os.O_NONBLOCK)
+        filled = 0
+        try:
+            while True:
+                filled += os.write(own, bytes(4096))
+        except BlockingIOError:
+            pass
+        os.close(own)
+        return filled
+
+    def test_output_waits_for_the_reader_and_the_pipe_stays_as_found(self):
+        names = [name for name in present() if PROGRAMS[name][4]]
+        for name, found_non_blocking in ((n, b) for n in names for b in (False, True)):
+            with self.subTest(name=name, found="non-blocking" if found_non_blocking else "blocking"):
+                typed = PROGRAMS[name][3]
+                expected = reference(name, typed)
+                r, w = os.pipe()
+                if found_non_blocking:
+                    set_non_blocking(w)
+                filled = self.fill(w)
+                t = TerminalPair()
+                p = t.start(name, stdout=w)
+                time.sleep(1)  # started, and come to wait for its output
+                before = e2e.cpu_seconds(p.pid)
+                time.sleep(1)
+                used = e2e.cpu_seconds(p.pid) - before
+                mode = fcntl.fcntl(w, fcntl.F_GETFL) & os.O_NONBLOCK
+                os.close(w)
+                t.type(typed)
+                out = read_all(r)
+                os.close(r)
+                code = wait(p, 10)
+                t.close()
+                self.assertLess(used, 0.2, "processor time used while the output waited")
+                self.assertEqual(bool(mode), found_non_blocking, "the pipe's mode was changed")
+                self.assertEqual((out[filled:], code), expected)
+                self.assertEqual(out[:filled], bytes(filled))
 
 
 class Unfinished(unittest.TestCase):

@@ -124,6 +124,14 @@ def present(names):
     return [name for name in names if os.path.exists(program(name))]
 
 
+def cpu_seconds(pid):
+    """The processor time the process (all its threads) has used so far,
+    from /proc."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 class Result:
     def __init__(self, out, err, code):
         self.out, self.err, self.code = out, err, code
@@ -386,6 +394,12 @@ def run_cases(cases, repeats=None):
     passed = result.wasSuccessful() and result.testsRun > 0 and not result.skipped
     if result.testsRun == 0:
         print("e2e: no test ran")
+    if result.wasSuccessful() and result.skipped:
+        # Tests this system cannot run: the entry is skipped (ctest matches
+        # the last line), never passed, and says why.
+        for test, reason in result.skipped:
+            print(f"e2e: skipped {test.id()}: {reason}")
+        print(f"e2e: {len(result.skipped)} of {result.testsRun} tests skipped")
     if passed:
         # ctest passes an entry on this line alone, so that nothing that
         # merely exits with 0 can pass for a run of the tests.
