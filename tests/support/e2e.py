@@ -56,11 +56,32 @@ def dialogues(name):
             for d in table if d["program"] == name]
 
 
-def program_names():
+def _program_list():
     """The build's list of programs (<build dir>/programs.json, which the
     environment's CONSOLE_PROGRAMS names), in its order."""
     with open(os.environ["CONSOLE_PROGRAMS"], encoding="utf-8") as f:
-        return [p["name"] for p in json.load(f)]
+        return json.load(f)
+
+
+def program_names():
+    """The names of the build's programs, in its list's order."""
+    return [p["name"] for p in _program_list()]
+
+
+def bits(name):
+    """The variant, 16 or 32, of the console library the program links."""
+    (found,) = [p["bits"] for p in _program_list() if p["name"] == name]
+    return found
+
+
+def listed(table):
+    """The build's programs, each of which must have its entry in `table` (a
+    test's data of every program), so that no program goes untested."""
+    names = program_names()
+    missing = [name for name in names if name not in table]
+    if missing:
+        raise AssertionError(f"the test's table has no entry for {', '.join(missing)}")
+    return names
 
 
 def program(name):
@@ -141,11 +162,6 @@ def started(args):
     global STARTED
     STARTED += 1
     return args
-
-
-def present(names):
-    """Those of `names` whose program was built."""
-    return [name for name in names if os.path.exists(program(name))]
 
 
 class Result:
