@@ -125,3 +125,46 @@ function(console_program name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_DIRECTORY})
 endfunction()
+
+# console_programs(NAME BITS DOES ...): every program of the one list in
+# programs/CMakeLists.txt, given as its name, its variant and what it does,
+# that has its main.cpp. Each is built by console_program; the list is kept
+# for the rest of the build (console_program_list) and written out as
+# <build dir>/programs.json, an array of {"name", "bits", "does"}.
+function(console_programs)
+  set(entries ${ARGN})
+  set(kept "")
+  set(json "")
+  while(entries)
+    list(POP_FRONT entries name bits does)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
+      continue()
+    endif()
+    console_program(${name} VARIANT ${bits})
+    list(APPEND kept ${name} ${bits})
+    string(REPLACE "\\" "\\\\" does "${does}")
+    string(REPLACE "\"" "\\\"" does "${does}")
+    if(json)
+      string(APPEND json ",\n")
+    endif()
+    string(APPEND json "  {\"name\": \"${name}\", \"bits\": ${bits}, \"does\": \"${does}\"}")
+  endwhile()
+  set_property(GLOBAL PROPERTY CONSOLE_PROGRAMS ${kept})
+  set_property(GLOBAL PROPERTY CONSOLE_PROGRAMS_JSON "[\n${json}\n]")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/programs.json CONTENT "[\n${json}\n]\n" @ONLY)
+endfunction()
+
+# console_program_list(OUT_VAR [VARIANT 16|32]): the names of the programs
+# that console_programs built, in the list's order (of one variant only).
+function(console_program_list out_var)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VARIANT" "")
+  get_property(entries GLOBAL PROPERTY CONSOLE_PROGRAMS)
+  set(names "")
+  while(entries)
+    list(POP_FRONT entries name bits)
+    if(NOT arg_VARIANT OR arg_VARIANT STREQUAL bits)
+      list(APPEND names ${name})
+    endif()
+  endwhile()
+  set(${out_var} ${names} PARENT_SCOPE)
+endfunction()

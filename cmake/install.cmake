@@ -37,15 +37,10 @@ file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
 
 # --- the programs ---------------------------------------------------------
 
-# Every program that programs/CMakeLists.txt built, each with its manual page.
-get_property(console_program_targets DIRECTORY ${PROJECT_SOURCE_DIR}/programs PROPERTY BUILDSYSTEM_TARGETS)
-set(console_installed_programs "")
-foreach(name ${console_program_targets})
-  get_target_property(type ${name} TYPE)
-  if(NOT type STREQUAL "EXECUTABLE")
-    continue()
-  endif()
-  list(APPEND console_installed_programs ${name})
+# Every program of the list that programs/CMakeLists.txt built, each with its
+# manual page.
+console_program_list(console_installed_programs)
+foreach(name ${console_installed_programs})
   if(WIN32)
     # stripped, their debugging information apart (package_windows.cmake);
     # no manual pages on Windows: the README goes with the programs
@@ -119,7 +114,8 @@ if(CONSOLE_TESTS AND NOT CMAKE_CROSSCOMPILING)
   # and every transcript what the program really writes.
   add_test(NAME man.pages
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/man/check_pages.py
-            --man ${PROJECT_SOURCE_DIR}/man --bin ${PROJECT_BINARY_DIR}/bin --groff ${CONSOLE_GROFF})
+            --man ${PROJECT_SOURCE_DIR}/man --bin ${PROJECT_BINARY_DIR}/bin --groff ${CONSOLE_GROFF}
+            --programs ${PROJECT_BINARY_DIR}/programs.json)
   # Installs into a temporary prefix and builds the example program against it.
   foreach(case InstalledTree CMakePackage PkgConfig)
     add_test(NAME install.${case}
@@ -143,10 +139,12 @@ set(CONSOLE_PACKAGE_CONTACT "Console programs team <console-programs@example.org
 set(CPACK_PACKAGE_CONTACT "${CONSOLE_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classic console exercise programs and their console library")
+list(JOIN console_installed_programs ", " console_program_names)
+string(REGEX REPLACE ", ([^,]*)$" " and \\1" console_program_names "${console_program_names}")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Seven small programs that talk to a person at a text console, byte for byte:
-rowsort, divisors, primediv, primecheck, zigzag, spiral and firstlast. Each has
-a manual page in section 1.
+  "Small programs that talk to a person at a text console, byte for byte:
+${console_program_names}.
+Each has a manual page in section 1.
 
 Also the console library they link, for writing new programs of the same kind:
 its header, its 16-bit and 32-bit variants as static libraries, a CMake package

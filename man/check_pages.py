@@ -3,9 +3,12 @@
 sections a reader looks for, and every line a program writes in the examples
 of its page is what the built program really writes for that input.
 
-    check_pages.py --man DIR --bin DIR --groff PATH [CLASS]
+    check_pages.py --man DIR --bin DIR --groff PATH --programs FILE [CLASS]
+
+FILE is the list of programs the build writes (<build dir>/programs.json).
 """
 import argparse
+import json
 import os
 import re
 import subprocess
@@ -14,7 +17,7 @@ import unittest
 from pathlib import Path
 
 ARGS = None
-PROGRAMS = ["rowsort", "divisors", "primediv", "primecheck", "zigzag", "spiral", "firstlast"]
+PROGRAMS = []  # the names of the build's list of programs
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES"]
 
 # The input of every example on a program's page. Standard input "closed" is
@@ -88,9 +91,8 @@ class Transcripts(unittest.TestCase):
         return done.stdout + done.stderr
 
     def test_examples_show_what_the_programs_write(self):
-        for program, inputs in EXAMPLES.items():
-            if not (Path(ARGS.bin) / program).exists():
-                continue  # not built in this tree
+        for program in PROGRAMS:
+            inputs = EXAMPLES[program]
             rendered = without_places(groff(Path(ARGS.man) / f"{program}.1", "-Tascii", "-P-c", "-P-b", "-P-u").stdout)
             shown = examples_of(rendered.splitlines())
             for stdin in inputs:
@@ -132,8 +134,11 @@ def main():
     parser.add_argument("--man", required=True)
     parser.add_argument("--bin", required=True)
     parser.add_argument("--groff", required=True)
+    parser.add_argument("--programs", required=True)
     parser.add_argument("rest", nargs="*")
     ARGS = parser.parse_args()
+    with open(ARGS.programs, encoding="utf-8") as f:
+        PROGRAMS.extend(p["name"] for p in json.load(f))
     unittest.main(argv=[sys.argv[0], "-v", *ARGS.rest])
 
 

@@ -1,13 +1,8 @@
-// The seven programs, what each does, and what an exit code means.
-export const programs = [
-  { name: "rowsort", bits: 16, does: "reads N, M and an N × M matrix of reals, prints every row sorted ascending" },
-  { name: "divisors", bits: 32, does: "reads a number and lists its divisors among 1 to its low 8 bits" },
-  { name: "primediv", bits: 16, does: "reads a number, lists its divisors from 2 to n − 1, says whether it is prime" },
-  { name: "primecheck", bits: 16, does: "reads a number and says whether it is prime" },
-  { name: "zigzag", bits: 16, does: "prints a 9 × 9 square filled along its diagonals from two corners" },
-  { name: "spiral", bits: 16, does: "prints a 3 × 3 square filled in a clockwise spiral" },
-  { name: "firstlast", bits: 16, does: "reads a word and says whether its first or last letter occurs more often" },
-];
+// The programs, what each does (the build writes the list from
+// programs/CMakeLists.txt), and what an exit code means.
+import { programs } from "./program-list.mjs";
+
+export { programs };
 
 const runTimeErrors = {
   2: "file not found",

@@ -50,20 +50,26 @@ trap 'dpkg -r "$package-dbgsym" "$package" >/dev/null 2>&1 || true' EXIT
 echo "== dpkg -i $(basename "$deb") $(basename "$ddeb")"
 dpkg -i "$deb" "$ddeb"
 
-# zigzag when it is built, else primediv, run from where the package put it.
-if [ -x /usr/bin/zigzag ]; then
-  echo "== /usr/bin/zigzag"
-  /usr/bin/zigzag </dev/null > "$out/zigzag.out"
-  cat "$out/zigzag.out"
-  echo "2ecbdaaeaff95c9c030367456512af7fb6d3692740e49e2f5aaee0de9cbb1cbf  $out/zigzag.out" | sha256sum -c --quiet \
-    || fail "the installed zigzag wrote other bytes"
-  [ "$(printf '\r\n' | /usr/bin/zigzag | wc -c)" = 344 ] || fail "zigzag did not write its 344 bytes"
-else
-  echo "== /usr/bin/primediv"
-  found=$(printf '12\n5\n' | /usr/bin/primediv)
-  echo "$found"
-  [ "$found" = "2 3 4 6  - deliteli chisla. Chislo ne prostoe!" ] || fail "the installed primediv wrote other bytes"
-fi
+# Every program the package installed gives its worked dialogues (the tests'
+# table) byte for byte, run from where the package put it.
+echo "== the worked dialogues of the programs in /usr/bin"
+python3 - /usr/bin build/programs.json tests/dialogues.json <<'PY' || fail "an installed program wrote other bytes"
+import json, os, subprocess, sys
+bin_dir, programs, dialogues = sys.argv[1:]
+with open(programs, encoding="utf-8") as f:
+    names = [p["name"] for p in json.load(f)]
+with open(dialogues, encoding="utf-8") as f:
+    table = [d for d in json.load(f)["dialogues"] if d["program"] in names]
+wrong = 0
+for d in table:
+    done = subprocess.run([os.path.join(bin_dir, d["program"])], input=d["input"].encode("latin-1"),
+                          capture_output=True, timeout=60)
+    if (done.stdout, done.returncode) != (d["output"].encode("latin-1"), d["exit"]):
+        print(f"{d['program']} given {d['input']!r} wrote {done.stdout!r} and ended with {done.returncode}")
+        wrong += 1
+print(f"{len(table) - wrong} of {len(table)} dialogues of {len(names)} programs as the table gives them")
+sys.exit(1 if wrong or not table else 0)
+PY
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(pkg-config --modversion console16)" = "${version%-*}" ] || fail "pkg-config does not find console16"
 

@@ -24,9 +24,11 @@ for build in 1 2; do
   [ "$build" = 2 ] || cp -r build-windows-programs/package/windows build-windows-programs/packages "$first"/
 done
 python3 - "$first" build-windows-programs build-windows/packages <<'PY'
-import os, sys, zipfile
+import json, os, sys, zipfile
 first, second, tested = sys.argv[1:]
-programs = ("rowsort", "divisors", "primediv", "primecheck", "zigzag", "spiral", "firstlast")
+# The build's list of programs, from programs/CMakeLists.txt.
+with open(os.path.join(second, "programs.json"), encoding="utf-8") as f:
+    programs = [p["name"] for p in json.load(f)]
 problems = []
 # Two clean builds, the same bytes: every program, debug file and .zip member.
 for name in sorted(os.listdir(os.path.join(first, "windows"))):

@@ -30,11 +30,11 @@ def trial_division(n):
     return [i for i in range(1, (n & 0xFF) + 1) if n % i == 0]
 
 
-class Dialogue(unittest.TestCase):
+class Dialogue(e2e.WorkedDialogues, unittest.TestCase):
+    PROGRAM = "divisors"
     CASES = [
-        # (standard input, what follows the prompt on standard output)
-        (b"12\r\n0\r\n", listed(1, 2, 3, 4, 6, 12)),
-        (b"260\r\n", listed(1, 2, 4)),
+        # (standard input, what follows the prompt on standard output); the
+        # worked dialogues come from the table
         (b"1\r\n0\r\n", listed(1)),
         (b"97\r\n0\r\n", listed(1, 97)),
         (b"100\r\n0\r\n", listed(1, 2, 4, 5, 10, 20, 25, 50, 100)),
@@ -66,7 +66,6 @@ class Dialogue(unittest.TestCase):
         (b"0X1F\r\n0\r\n", listed(1, 31)),
         (b"x1F\r\n0\r\n", listed(1, 31)),
         (b"X1f\r\n0\r\n", listed(1, 31)),
-        (b"$1F\r\n0\r\n", listed(1, 31)),
         (b"-0x1F\r\n0\r\n", listed(1, 31)),
         (b"$FFFFFFFF\r\n0\r\n", listed(1)),
         # Line ends and the end of input.
@@ -149,10 +148,6 @@ class Report(unittest.TestCase):
 
 
 class Streams(unittest.TestCase):
-    def test_regular_file_gets_the_same_bytes(self):
-        r = run("divisors", b"12\r\n0\r\n", stdout="file")
-        self.assertEqual((r.out, r.err, r.code), (PROMPT + listed(1, 2, 3, 4, 6, 12), b"", 0))
-
     def test_a_report_after_output_to_a_file(self):
         r = run("divisors", b"12\r\nq\r\n", stdout="file")
         self.assertEqual((r.out, r.code), (PROMPT + listed(1, 2, 3, 4, 6, 12), 1))

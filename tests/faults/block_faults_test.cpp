@@ -3,6 +3,7 @@
 // the failure, and write nothing after its report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -126,6 +127,17 @@ std::string describe(const program_under_test& p, const std::string& input,
   text += s.in == scripted::input_kind::file ? "file" : "terminal";
   text += s.output_console ? ", output terminal, " : ", output file, ";
   return text + fault + " request " + std::to_string(request);
+}
+
+// Every program of this variant has a worked example to sweep: one without,
+// or a table that reached the build empty, would pass the sweeps untested.
+TEST(BlockFaults, EveryProgramHasAWorkedExample) {
+  ASSERT_FALSE(programs_under_test().empty());
+  for (const program_under_test& p : programs_under_test()) {
+    EXPECT_TRUE(std::ranges::any_of(worked_examples(),
+                                    [&](const worked_example& e) { return e.program == p.name; }))
+        << p.name << " has no worked dialogue in tests/dialogues.json";
+  }
 }
 
 // A refused read behaves as the end of input and stops the run at the end of

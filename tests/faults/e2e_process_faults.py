@@ -14,16 +14,16 @@ import unittest
 
 import e2e
 
-# For every program: its variant, an input of a normal run, what it shows
+# For every program: an input of a normal run, what it shows
 # while it waits at a terminal, and the output of its first write statement.
 PROGRAMS = {
-    "rowsort": (16, b"1 1\r\n5\r\n\r\n", b"BBeDuTe N u M:\r\n", b"BBeDuTe N u M:\r\n"),
-    "divisors": (32, b"12\r\n0\r\n", b"Bbedite chiclo\r\n", b"Bbedite chiclo\r\n"),
-    "zigzag": (16, b"\r\n", b"  80  81", b"\r\n"),
-    "primediv": (16, b"12\r\n5\r\n", b"", b"2 "),
-    "spiral": (16, b"\r\n", b"   7   6   5", b"\r\n"),
-    "primecheck": (16, b"91\r\n", b"", b"Ne Prostoe!"),
-    "firstlast": (16, b"banana\r\n", b"Vvedite slovo\r\n", b"Vvedite slovo\r\n"),
+    "rowsort": (b"1 1\r\n5\r\n\r\n", b"BBeDuTe N u M:\r\n", b"BBeDuTe N u M:\r\n"),
+    "divisors": (b"12\r\n0\r\n", b"Bbedite chiclo\r\n", b"Bbedite chiclo\r\n"),
+    "zigzag": (b"\r\n", b"  80  81", b"\r\n"),
+    "primediv": (b"12\r\n5\r\n", b"", b"2 "),
+    "spiral": (b"\r\n", b"   7   6   5", b"\r\n"),
+    "primecheck": (b"91\r\n", b"", b"Ne Prostoe!"),
+    "firstlast": (b"banana\r\n", b"Vvedite slovo\r\n", b"Vvedite slovo\r\n"),
 }
 # What a program writes after its first write statement in the run above,
 # which a stop in the middle of the output must never show.
@@ -35,14 +35,14 @@ MESSAGES = {6: b"I/O error 6.", 21: b"I/O error 21.", 101: b"Disk full."}
 
 
 def present():
-    return e2e.present(PROGRAMS)
+    return e2e.listed(PROGRAMS)
 
 
 class Failure(unittest.TestCase):
     def assert_error(self, name, p, code, out=None):
         """16-bit: exit code `code` and its report at the end of standard
         output (when it was readable); 32-bit: exit code 1 and the message."""
-        bits = PROGRAMS[name][0]
+        bits = e2e.bits(name)
         if bits == 16:
             self.assertEqual(p.returncode, code, name)
             if out is not None:
@@ -56,7 +56,7 @@ class StandardStreams(Failure):
     def test_output_on_a_full_device_is_disk_full(self):
         for name in present():
             with self.subTest(name=name), open("/dev/full", "wb") as full:
-                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=full,
+                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][0], stdout=full,
                                    stderr=subprocess.PIPE, timeout=30)
                 self.assert_error(name, p, 101)
 
@@ -64,7 +64,7 @@ class StandardStreams(Failure):
     def test_closed_output(self):
         for name in present():
             with self.subTest(name=name):
-                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=subprocess.DEVNULL,
+                p = subprocess.run(e2e.command(name), input=PROGRAMS[name][0], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1), timeout=30)
                 self.assert_error(name, p, 6)
 
@@ -95,7 +95,7 @@ class StandardStreams(Failure):
                 os.close(read_end)
                 try:
                     # The default action of SIGPIPE, as a shell leaves it.
-                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=write_end,
+                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][0], stdout=write_end,
                                        stderr=subprocess.PIPE, timeout=30, restore_signals=True)
                 finally:
                     os.close(write_end)
@@ -111,11 +111,11 @@ class StandardStreams(Failure):
                 read_end, write_end = os.pipe()
                 os.close(read_end)
                 try:
-                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][1], stdout=write_end,
+                    p = subprocess.run(e2e.command(name), input=PROGRAMS[name][0], stdout=write_end,
                                        stderr=subprocess.PIPE, timeout=30)
                 finally:
                     os.close(write_end)
-                if PROGRAMS[name][0] == 16:
+                if e2e.bits(name) == 16:
                     self.assertIn(p.returncode, (232, 233), name)
                 else:
                     self.assertEqual(p.returncode, 1, name)
@@ -193,7 +193,7 @@ class AtTerminal:
 def interrupted_code(name):
     """16-bit: 255 after writing pending output; 32-bit: the system's default
     action, the end by SIGINT."""
-    return 255 if PROGRAMS[name][0] == 16 else -signal.SIGINT
+    return 255 if e2e.bits(name) == 16 else -signal.SIGINT
 
 
 class Interruption(unittest.TestCase):
@@ -201,7 +201,7 @@ class Interruption(unittest.TestCase):
         for name in present():
             with self.subTest(name=name):
                 t = AtTerminal(name)
-                t.expect(PROGRAMS[name][2])
+                t.expect(PROGRAMS[name][1])
                 t.read_for(0.3)
                 t.type(b"\x03")
                 self.assertEqual(t.wait(), interrupted_code(name), t.screen)
@@ -219,9 +219,9 @@ class Interruption(unittest.TestCase):
                 t.read_for(0.2)
                 t.type(b"\x11")  # Ctrl-Q: output resumes, if Ctrl-C has not resumed it
                 self.assertEqual(t.wait(), interrupted_code(name), t.screen)
-                if PROGRAMS[name][0] == 16:
+                if e2e.bits(name) == 16:
                     # The write it was in is completed; nothing later is written.
-                    self.assertIn(PROGRAMS[name][3], t.screen)
+                    self.assertIn(PROGRAMS[name][2], t.screen)
                     if LATER_OUTPUT[name]:
                         self.assertNotIn(LATER_OUTPUT[name], t.screen)
 

@@ -38,14 +38,15 @@ ERRORS = {"rowsort": (106, 201)}
 
 
 def cases_of(name):
-    """(input, expected output or None) from the tables of the program's
-    end-to-end script: every class attribute CASES or INPUTS, and every pair
-    of class attributes X_IN and X_OUT; then the inline inputs above."""
+    """(input, expected output or None): the program's worked dialogues, then
+    the tables of its end-to-end script (every class attribute CASES or
+    INPUTS, and every pair of class attributes X_IN and X_OUT), then the
+    inline inputs above."""
     path = os.path.join(TESTS, name, f"e2e_{name}.py")
     module_spec = importlib.util.spec_from_file_location(f"e2e_{name}", path)
     module = importlib.util.module_from_spec(module_spec)
     module_spec.loader.exec_module(module)
-    found = []
+    found = [(d.input, d.output) for d in e2e.dialogues(name)]
     for value in vars(module).values():
         if not (isinstance(value, type) and issubclass(value, unittest.TestCase)):
             continue
@@ -109,7 +110,7 @@ class Sweep:
                         self.assertEqual((r.out, r.err, r.code), (whole.out, whole.err, whole.code))
 
 
-for _name in ("rowsort", "divisors", "zigzag", "primediv", "spiral", "primecheck", "firstlast"):
+for _name in e2e.program_names():
     _class = f"Prefixes{_name.capitalize()}"
     setattr(sys.modules[__name__], _class, type(_class, (Sweep, unittest.TestCase), {"NAME": _name}))
 

@@ -1,10 +1,7 @@
 # Every program's main routine as a function over the scripted host, so that a
 # whole run can be driven in-process: its `main` becomes `<name>_main`, and a
-# table of the programs of each variant lists them by name. A program takes
-# part once its main.cpp exists.
-
-# Every program with the variant of the console library it links.
-set(UNDER_TEST_PROGRAMS rowsort 16 divisors 32 zigzag 16 primediv 16 spiral 16 primecheck 16 firstlast 16)
+# table of the programs of each variant lists them by name: those of the list
+# in programs/CMakeLists.txt that the build has.
 
 # under_test_sources(BITS OUT_VAR [ONLY name]): the sources of the programs of
 # that variant (or of one of them) and of their table.
@@ -14,12 +11,8 @@ function(under_test_sources bits out_var)
   set(sources)
   set(declarations "")
   set(entries "")
-  set(programs ${UNDER_TEST_PROGRAMS})
-  while(programs)
-    list(POP_FRONT programs name variant)
-    if(NOT variant STREQUAL bits OR NOT EXISTS ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
-      continue()
-    endif()
+  console_program_list(programs VARIANT ${bits})
+  foreach(name ${programs})
     if(arg_ONLY AND NOT arg_ONLY STREQUAL name)
       continue()
     endif()
@@ -38,7 +31,7 @@ function(under_test_sources bits out_var)
     list(APPEND sources ${dir}/${name}_main.cpp)
     string(APPEND declarations "int ${name}_main();\n")
     string(APPEND entries "    {\"${name}\", ${name}_main},\n")
-  endwhile()
+  endforeach()
   set(table ${dir}/programs${bits}${arg_ONLY}.cpp)
   file(CONFIGURE OUTPUT ${table} CONTENT
 "#include \"under_test.hpp\"
@@ -55,12 +48,13 @@ ${entries}  };
 endfunction()
 
 # under_test_classes(PREFIX OUT_VAR NAME...): PREFIX<Name> for each of the
-# programs named whose main.cpp exists, the names of the end-to-end classes
+# programs named that the build has, the names of the end-to-end classes
 # that cover them.
 function(under_test_classes prefix out_var)
+  console_program_list(built)
   set(classes)
   foreach(name ${ARGN})
-    if(EXISTS ${PROJECT_SOURCE_DIR}/programs/${name}/main.cpp)
+    if(name IN_LIST built)
       string(SUBSTRING ${name} 0 1 first)
       string(TOUPPER ${first} first)
       string(SUBSTRING ${name} 1 -1 rest)

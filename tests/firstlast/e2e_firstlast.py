@@ -18,13 +18,13 @@ LONG_LAST_IS_255TH = b"a" + b"b" * 254 + b"a" * 45
 LONG_SAME = b"x" * 300
 
 
-class Verdicts(unittest.TestCase):
+class Verdicts(e2e.WorkedDialogues, unittest.TestCase):
+    PROGRAM = "firstlast"
     CASES = [
-        # (input, expected message); the prompt comes first, the exit code is 0
-        (b"banana\r\n", LAST),          # b once, a three times
-        (b"aardvark\r\n", FIRST),       # a three times, k once
+        # (input, expected message); the prompt comes first, the exit code is
+        # 0. The worked dialogues come from the table: banana (b once, a
+        # three times), aardvark (a three times, k once), Aaab (A and a differ).
         (b"abracadabra\r\n", EQUAL),    # first and last the same
-        (b"Aaab\r\n", EQUAL),           # A and a differ
         (b" aa\r\n", LAST),             # the blank is the first character
         (b"a b \r\n", LAST),            # a trailing blank is the last one
         (b"x\r\n", EQUAL),              # one character is first and last
@@ -48,10 +48,6 @@ class Verdicts(unittest.TestCase):
             with self.subTest(stdin=stdin[:40], length=len(stdin)):
                 r = run("firstlast", stdin, timeout=10)
                 self.assertEqual((r.out, r.err, r.code), (PROMPT + message, b"", 0))
-
-    def test_regular_file_gets_the_same_bytes(self):
-        r = run("firstlast", b"banana\r\n", stdout="file")
-        self.assertEqual((r.out, r.code), (PROMPT + LAST, 0))
 
     def test_full_output_device_is_error_101(self):
         self.assertEqual(run("firstlast", b"banana\r\n", stdout="/dev/full").code, 101)

@@ -17,7 +17,7 @@ from pathlib import Path
 import e2e
 
 SOURCE = None
-PROGRAMS = ["rowsort", "divisors", "primediv", "primecheck", "zigzag", "spiral", "firstlast"]
+PROGRAMS = e2e.program_names()
 # What a clone holds that ./run's build reads; tests/, fuzz/ and bench/ are left out.
 PARTS = ["CMakeLists.txt", "run", "LICENSE", "cmake", "console", "programs", "man", "docs", "examples"]
 

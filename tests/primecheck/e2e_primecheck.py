@@ -12,11 +12,12 @@ PRIME = b"Prostoe!"
 REPORT = re.compile(rb"Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
 
 
-class Verdicts(unittest.TestCase):
+class Verdicts(e2e.WorkedDialogues, unittest.TestCase):
+    PROGRAM = "primecheck"
     CASES = [
-        # (input, expected standard output); every run ends with exit code 0
-        (b"91\r\n", NOT_PRIME),        # 7 x 13: stops at 7, one verdict only
-        (b"97\r\n", PRIME),
+        # (input, expected standard output); every run ends with exit code 0.
+        # The worked dialogues (91, 7 x 13, stops at 7 with one verdict; 97;
+        # 65537, narrowed to 1; no input at all) come from the table.
         (b"12\r\n", NOT_PRIME),        # four divisors, still one verdict
         (b"0\r\n", PRIME),             # no candidate: the loop does not run
         (b"1\r\n", PRIME),
@@ -32,7 +33,6 @@ class Verdicts(unittest.TestCase):
         (b"$8000\r\n", NOT_PRIME),
         (b"32767\r\n", NOT_PRIME),     # 7 x 31 x 151
         (b"32749\r\n", PRIME),         # the largest prime in 16 bits: every candidate tried
-        (b"65537\r\n", PRIME),         # narrowed to 1
         (b"65536\r\n", PRIME),         # narrowed to 0
         (b"65540\r\n", NOT_PRIME),     # narrowed to 4
         (b"-65533\r\n", PRIME),        # narrowed to 3
@@ -42,7 +42,6 @@ class Verdicts(unittest.TestCase):
         (b"\r\n\r\n  91\r\n", NOT_PRIME),  # blank lines before the number
         (b"91", NOT_PRIME),            # no line end after the number
         (b"91\n", NOT_PRIME),
-        (b"", PRIME),                  # end of input: n is 0
         (b"\r\n", PRIME),
         (b"\x1a91\r\n", PRIME),        # the end mark hides the 91
     ]
@@ -52,10 +51,6 @@ class Verdicts(unittest.TestCase):
             with self.subTest(stdin=stdin):
                 r = run("primecheck", stdin)
                 self.assertEqual((r.out, r.err, r.code), (expected, b"", 0))
-
-    def test_regular_file_gets_the_same_bytes(self):
-        r = run("primecheck", b"91\r\n", stdout="file")
-        self.assertEqual((r.out, r.code), (NOT_PRIME, 0))
 
 
 class Malformed(unittest.TestCase):

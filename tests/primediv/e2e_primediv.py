@@ -18,11 +18,11 @@ def divisors(*ds):
     return b"".join(b"%d " % d for d in ds)
 
 
-class Dialogue(unittest.TestCase):
+class Dialogue(e2e.WorkedDialogues, unittest.TestCase):
+    PROGRAM = "primediv"
     CASES = [
-        # (input, expected standard output)
-        (b"12\r\n5\r\n", divisors(2, 3, 4, 6) + VERDICT_NOT_PRIME),
-        (b"13\r\n0\r\n", VERDICT_PRIME),
+        # (input, expected standard output); the worked dialogues come from
+        # the table
         (b"12\n5\n", divisors(2, 3, 4, 6) + VERDICT_NOT_PRIME),
         (b"0\r\n1\r\n", VERDICT_PRIME),
         (b"1\r\n1\r\n", VERDICT_PRIME),
@@ -89,10 +89,6 @@ class Malformed(unittest.TestCase):
 
 
 class Streams(unittest.TestCase):
-    def test_regular_file_gets_the_same_bytes(self):
-        r = run("primediv", b"12\r\n5\r\n", stdout="file")
-        self.assertEqual((r.out, r.code), (divisors(2, 3, 4, 6) + VERDICT_NOT_PRIME, 0))
-
     def test_full_device_is_error_101(self):
         r = run("primediv", b"12\r\n5\r\n", stdout="/dev/full")
         self.assertEqual(r.code, 101)

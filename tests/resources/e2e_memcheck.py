@@ -14,25 +14,16 @@ from e2e import run
 # outside what memcheck can judge there.
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static_startup.supp")
 
-WORKED_EXAMPLES = {
-    "rowsort": [b"2 3\r\n5\r\n1\r\n3\r\n2.5\r\n-1\r\n2.5\r\n\r\n", b"1 4\r\n7.126 1234.5 -3.338 0\r\n\r\n"],
-    "divisors": [b"12\r\n0\r\n", b"260\r\n"],
-    "zigzag": [b"\r\n"],
-    "primediv": [b"12\r\n5\r\n", b"13\r\n0\r\n"],
-    "spiral": [b"\r\n"],
-    "primecheck": [b"91\r\n", b"97\r\n"],
-    "firstlast": [b"banana\r\n", b"aardvark\r\n"],
-}
 
 
 class Memcheck(unittest.TestCase):
     def test_worked_examples(self):
         valgrind = shutil.which("valgrind")
         self.assertIsNotNone(valgrind, "valgrind is not installed")
-        names = [n for n in WORKED_EXAMPLES if os.path.exists(e2e.program(n))]
+        names = e2e.program_names()
         self.assertTrue(names)
         for name in names:
-            for stdin in WORKED_EXAMPLES[name]:
+            for stdin in [d.input for d in e2e.dialogues(name)]:
                 with self.subTest(name=name, stdin=stdin):
                     plain = run(name, stdin)
                     p = subprocess.run([valgrind, "--quiet", "--error-exitcode=1", "--leak-check=full",

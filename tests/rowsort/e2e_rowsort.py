@@ -41,28 +41,8 @@ def report_of(out):
     return m and (m.group(1), out[:m.start()])
 
 
-class Examples(unittest.TestCase):
-    EXAMPLE1_IN = b"2 3\r\n5\r\n1\r\n3\r\n2.5\r\n-1\r\n2.5\r\n\r\n"
-    EXAMPLE1_OUT = (FIRST + b"a[1,1]= a[1,2]= a[1,3]= a[2,1]= a[2,2]= a[2,3]=   1.00   3.00   5.00 \r\n"
-                    + b" -1.00   2.50   2.50 \r\n")
-    EXAMPLE2_IN = b"1 4\r\n7.126 1234.5 -3.338 0\r\n\r\n"
-    EXAMPLE2_OUT = FIRST + b"a[1,1]= a[1,2]= a[1,3]= a[1,4]=  -3.34   0.00   7.13 1234.50 \r\n"
-
-    def test_one_number_per_line(self):
-        for stdout in ("pipe", "file"):
-            with self.subTest(stdout=stdout):
-                r = run("rowsort", self.EXAMPLE1_IN, stdout=stdout)
-                self.assertEqual((r.out, r.err, r.code), (self.EXAMPLE1_OUT, b"", 0))
-
-    def test_all_elements_on_one_line(self):
-        for stdout in ("pipe", "file"):
-            with self.subTest(stdout=stdout):
-                r = run("rowsort", self.EXAMPLE2_IN, stdout=stdout)
-                self.assertEqual((r.out, r.err, r.code), (self.EXAMPLE2_OUT, b"", 0))
-
-    def test_lone_lf_line_ends(self):
-        r = run("rowsort", self.EXAMPLE2_IN.replace(b"\r\n", b"\n"))
-        self.assertEqual((r.out, r.code), (self.EXAMPLE2_OUT, 0))
+class Examples(e2e.WorkedDialogues, unittest.TestCase):
+    PROGRAM = "rowsort"
 
 
 class Sizes(unittest.TestCase):

@@ -21,26 +21,26 @@ import unittest
 
 import e2e
 
-# For every program: its variant, a normal input with CR LF line ends, the
+# For every program: a normal input with CR LF line ends, the
 # same with a lone CR for each line end, the lines typed at a terminal, and
 # what it shows there before it first waits.
 PROGRAMS = {
-    "rowsort": (16, b"1 1\r\n5\r\n\r\n", b"1 1\r5\r\r", b"1 1\n5\n\n", b"BBeDuTe N u M:\r\n"),
-    "divisors": (32, b"12\r\n0\r\n", b"12\r0\r", b"12\n0\n", b"Bbedite chiclo\r\n"),
-    "zigzag": (16, b"\r\n", b"\r", b"\n", b"  80  81"),
-    "primediv": (16, b"12\r\n5\r\n", b"12\r5\r", b"12\n5\n", b""),
-    "spiral": (16, b"\r\n", b"\r", b"\n", b"   7   6   5"),
-    "primecheck": (16, b"91\r\n", b"91\r", b"91\n", b""),
-    "firstlast": (16, b"banana\r\n", b"banana\r", b"banana\n", b"Vvedite slovo\r\n"),
+    "rowsort": (b"1 1\r\n5\r\n\r\n", b"1 1\r5\r\r", b"1 1\n5\n\n", b"BBeDuTe N u M:\r\n"),
+    "divisors": (b"12\r\n0\r\n", b"12\r0\r", b"12\n0\n", b"Bbedite chiclo\r\n"),
+    "zigzag": (b"\r\n", b"\r", b"\n", b"  80  81"),
+    "primediv": (b"12\r\n5\r\n", b"12\r5\r", b"12\n5\n", b""),
+    "spiral": (b"\r\n", b"\r", b"\n", b"   7   6   5"),
+    "primecheck": (b"91\r\n", b"91\r", b"91\n", b""),
+    "firstlast": (b"banana\r\n", b"banana\r", b"banana\n", b"Vvedite slovo\r\n"),
 }
 
 
 def present():
-    return e2e.present(PROGRAMS)
+    return e2e.listed(PROGRAMS)
 
 
 def sixteen_bit(name):
-    return PROGRAMS[name][0] == 16
+    return e2e.bits(name) == 16
 
 
 def interrupted_code(name):
@@ -188,7 +188,7 @@ class NonBlockingInput(unittest.TestCase):
     def test_pipe_left_non_blocking_waits_for_the_input(self):
         for name in present():
             with self.subTest(name=name):
-                stdin = PROGRAMS[name][1]
+                stdin = PROGRAMS[name][0]
                 expected = reference(name, stdin)
                 r, w = os.pipe()
                 p = start(name, r, subprocess.PIPE, non_blocking=(0,))
@@ -204,10 +204,10 @@ class NonBlockingInput(unittest.TestCase):
             with self.subTest(name=name):
                 t = TerminalPair()
                 p = t.start(name, non_blocking=(0,))
-                t.expect(PROGRAMS[name][4])
+                t.expect(PROGRAMS[name][3])
                 t.read_for(0.3)
                 self.assertIsNone(p.poll(), t.screen)
-                for line in PROGRAMS[name][3].splitlines(keepends=True):
+                for line in PROGRAMS[name][2].splitlines(keepends=True):
                     t.type(line)
                     t.read_for(0.1)
                 self.assertEqual(wait(p, 10), 0, t.screen)
@@ -315,7 +315,7 @@ class NoLostInterruption(unittest.TestCase):
                 p = start(name, r, t.slave, t.slave)
                 os.close(r)
                 os.close(t.slave)
-                t.expect(PROGRAMS[name][4])
+                t.expect(PROGRAMS[name][3])
                 delay = (trial % 200) * 250  # nanoseconds
                 os.write(w, b"100 100\r\n")
                 begin = time.perf_counter_ns()
@@ -426,7 +426,7 @@ class FileSizeLimit(unittest.TestCase):
         # that the next write starts at (the write itself is refused).
         for name, at_start in ((name, at_start) for name in present() for at_start in (False, True)):
             with self.subTest(name=name, limit="at a block's start" if at_start else "inside a block"):
-                stdin = PROGRAMS[name][1]
+                stdin = PROGRAMS[name][0]
                 expected = reference(name, stdin)[0]
                 limit = 0 if at_start else len(expected) // 2
 
@@ -453,11 +453,11 @@ class LoneCarriageReturn(unittest.TestCase):
     def test_a_lone_cr_ends_the_line_while_the_writer_keeps_the_pipe_open(self):
         for name in present():
             with self.subTest(name=name):
-                expected = reference(name, PROGRAMS[name][1])
+                expected = reference(name, PROGRAMS[name][0])
                 r, w = os.pipe()
                 p = start(name, r, subprocess.PIPE)
                 os.close(r)
-                os.write(w, PROGRAMS[name][2])
+                os.write(w, PROGRAMS[name][1])
                 code = wait(p, 3)
                 os.close(w)
                 self.assertEqual((p.stdout.read(), code), expected)
@@ -465,7 +465,7 @@ class LoneCarriageReturn(unittest.TestCase):
     def test_a_late_lf_is_still_part_of_the_line_end_before_it(self):
         # rowsort's last line ends with a CR alone; the LF that comes later is
         # not the further line it waits for.
-        expected = reference("rowsort", PROGRAMS["rowsort"][1])
+        expected = reference("rowsort", PROGRAMS["rowsort"][0])
         r, w = os.pipe()
         p = start("rowsort", r, subprocess.PIPE)
         os.close(r)
@@ -484,8 +484,8 @@ class LoneCarriageReturn(unittest.TestCase):
             with self.subTest(name=name):
                 t = TerminalPair(raw=True)
                 p = t.start(name)
-                t.expect(PROGRAMS[name][4])
-                for line in PROGRAMS[name][2].split(b"\r")[:-1]:
+                t.expect(PROGRAMS[name][3])
+                for line in PROGRAMS[name][1].split(b"\r")[:-1]:
                     t.type(line + b"\r")
                     t.read_for(0.1)
                 self.assertEqual(wait(p, 3), 0, t.screen)

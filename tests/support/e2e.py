@@ -15,6 +15,8 @@ none has tested nothing and fails, whatever its cases said.
 """
 
 import argparse
+import collections
+import json
 import os
 import struct
 import pty
@@ -37,6 +39,49 @@ WASM = False  # the programs are WebAssembly modules, run under RUNNER
 MACHINE = os.uname().machine  # the machine the programs are built for
 TOOL_PREFIX = ""  # of that machine's addr2line and objdump
 STARTED = 0  # how many times a test started a program
+
+
+# The worked dialogues of every program, one table for the tests in every
+# language.
+DIALOGUES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dialogues.json")
+Dialogue = collections.namedtuple("Dialogue", "input output exit screen")
+
+
+def dialogues(name):
+    """The worked dialogues of the program `name`: what is typed, the bytes it
+    writes on standard output, its exit code and the screen a terminal shows."""
+    with open(DIALOGUES, encoding="utf-8") as f:
+        table = json.load(f)["dialogues"]
+    return [Dialogue(d["input"].encode("latin-1"), d["output"].encode("latin-1"), d["exit"], d.get("screen"))
+            for d in table if d["program"] == name]
+
+
+def _program_list():
+    """The build's list of programs (<build dir>/programs.json, which the
+    environment's CONSOLE_PROGRAMS names), in its order."""
+    with open(os.environ["CONSOLE_PROGRAMS"], encoding="utf-8") as f:
+        return json.load(f)
+
+
+def program_names():
+    """The names of the build's programs, in its list's order."""
+    return [p["name"] for p in _program_list()]
+
+
+def bits(name):
+    """The variant, 16 or 32, of the console library the program links."""
+    (found,) = [p["bits"] for p in _program_list() if p["name"] == name]
+    return found
+
+
+def listed(table):
+    """The build's programs, each of which must have its entry in `table` (a
+    test's data of every program), so that no program goes untested."""
+    names = program_names()
+    missing = [name for name in names if name not in table]
+    if missing:
+        raise AssertionError(f"the test's table has no entry for {', '.join(missing)}")
+    return names
 
 
 def program(name):
@@ -117,11 +162,6 @@ def started(args):
     global STARTED
     STARTED += 1
     return args
-
-
-def present(names):
-    """Those of `names` whose program was built."""
-    return [name for name in names if os.path.exists(program(name))]
 
 
 def cpu_seconds(pid):
@@ -265,9 +305,61 @@ class Terminal(Screen):
 REPORT16 = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
 
 
-class FixedOutputFailures:
+class WorkedDialogues:
+    """Every worked dialogue of PROGRAM, its input with CR LF line ends and
+    with LF alone, into a pipe and into a regular file: exactly its bytes on
+    standard output, none on standard error, and its exit code. Mixed into a
+    unittest.TestCase that sets PROGRAM."""
+
+    def test_worked_dialogues(self):
+        cases = dialogues(self.PROGRAM)
+        self.assertTrue(cases, f"no worked dialogue of {self.PROGRAM} in {DIALOGUES}")
+        for d in cases:
+            for stdin, stdout in ((d.input, "pipe"), (d.input, "file"), (d.input.replace(b"\r\n", b"\n"), "pipe")):
+                with self.subTest(stdin=stdin, stdout=stdout):
+                    r = run(self.PROGRAM, stdin, stdout=stdout)
+                    self.assertEqual((r.out, r.err, r.code), (d.output, b"", d.exit))
+
+
+class FixedOutputProgram:
+    """A program whose whole output, whatever is typed, is OUTPUT: that of its
+    one worked dialogue."""
+
+    PROGRAM = None
+
+    @property
+    def OUTPUT(self):
+        (output,) = {d.output for d in dialogues(self.PROGRAM)}
+        return output
+
+
+class FixedOutput(FixedOutputProgram):
+    """The same bytes into a pipe and into a regular file for every input of
+    INPUTS: mixed into a unittest.TestCase that sets PROGRAM."""
+
+    INPUTS = [
+        b"",                      # end of input: the final read returns at once
+        b"\r\n",
+        b"\n",
+        b"anything at all\r\n",
+        b"12 34\r\nmore lines\r\n",
+        b"no line end",
+        b"\x1a",
+        b"x" * 300 + b"\r\n",     # longer than an input block
+    ]
+
+    def test_same_bytes_whatever_is_typed(self):
+        output = self.OUTPUT
+        for stdin in self.INPUTS:
+            for stdout in ("pipe", "file"):
+                with self.subTest(stdin=stdin[:20], stdout=stdout):
+                    r = run(self.PROGRAM, stdin, stdout=stdout)
+                    self.assertEqual((r.out, r.err, r.code), (output, b"", 0))
+
+
+class FixedOutputFailures(FixedOutputProgram):
     """Failures of a program whose whole output is OUTPUT and that then reads
-    one line: mixed into a unittest.TestCase that sets PROGRAM and OUTPUT."""
+    one line: mixed into a unittest.TestCase that sets PROGRAM."""
 
     def test_full_device_is_error_101(self):
         self.assertEqual(run(self.PROGRAM, b"\r\n", stdout="/dev/full").code, 101)
@@ -282,9 +374,9 @@ class FixedOutputFailures:
         self.assertEqual((m.group(1), p.returncode), (b"006", 6))
 
 
-class FixedOutputAtTerminal:
+class FixedOutputAtTerminal(FixedOutputProgram):
     """At a terminal, the program shows all of OUTPUT before the Enter, then
-    waits for one line: mixed into a unittest.TestCase with PROGRAM and OUTPUT."""
+    waits for one line: mixed into a unittest.TestCase that sets PROGRAM."""
 
     def test_output_is_shown_before_the_enter_then_the_program_waits(self):
         t = Terminal(self.PROGRAM)

@@ -6,19 +6,8 @@ import unittest
 import e2e
 from e2e import run
 
-LINES = """\
-   1   2   6   7  15  16  28  29  45
-   3   5   8  14  17  27  30  44  46
-   4   9  13  18  26  31  43  47  60
-  10  12  19  25  32  42  48  59  61
-  11  20  24  33  41  49  58  62  71
-  21  23  34  40  50  57  63  70  72
-  22  35  39  51  56  64  69  73  78
-  36  38  52  55  65  68  74  77  79
-  37  53  54  66  67  75  76  80  81"""
-
-# An empty first line, then every line of the square ended.
-SQUARE = b"\r\n" + b"".join(line.encode() + b"\r\n" for line in LINES.splitlines())
+# An empty first line, then every line of the square ended: 344 bytes.
+SQUARE = e2e.dialogues("zigzag")[0].output
 
 
 def cells(out):
@@ -27,27 +16,11 @@ def cells(out):
     return {(c, r): rows[r - 1][c - 1] for r in range(1, 10) for c in range(1, 10)}
 
 
-class Square(unittest.TestCase):
-    INPUTS = [
-        b"",                      # end of input: the final read returns at once
-        b"\r\n",
-        b"\n",
-        b"anything at all\r\n",
-        b"12 34\r\nmore lines\r\n",
-        b"no line end",
-        b"\x1a",
-        b"x" * 300 + b"\r\n",     # longer than an input block
-    ]
-
-    def test_same_344_bytes_whatever_is_typed(self):
-        self.assertEqual(len(SQUARE), 344)
-        for stdin in self.INPUTS:
-            for stdout in ("pipe", "file"):
-                with self.subTest(stdin=stdin[:20], stdout=stdout):
-                    r = run("zigzag", stdin, stdout=stdout)
-                    self.assertEqual((r.out, r.err, r.code), (SQUARE, b"", 0))
+class Square(e2e.FixedOutput, unittest.TestCase):
+    PROGRAM = "zigzag"
 
     def test_each_cell_and_its_point_reflection_add_up_to_82(self):
+        self.assertEqual(len(SQUARE), 344)
         square = cells(run("zigzag").out)
         self.assertEqual(sorted(square.values()), list(range(1, 82)))
         for (c, r), value in square.items():
@@ -63,11 +36,11 @@ class Square(unittest.TestCase):
 
 
 class Failures(e2e.FixedOutputFailures, unittest.TestCase):
-    PROGRAM, OUTPUT = "zigzag", SQUARE
+    PROGRAM = "zigzag"
 
 
 class AtTerminal(e2e.FixedOutputAtTerminal, unittest.TestCase):
-    PROGRAM, OUTPUT = "zigzag", SQUARE
+    PROGRAM = "zigzag"
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@
 //   node web/browser/test-page.mjs --site build-web/site --chromium /usr/bin/chromium
 //        --mode jspi|worker --screenshots DIR
 import { spawn } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
@@ -36,64 +36,15 @@ function serve(site) {
   });
 }
 
-const crlf = (lines) => lines.map((l) => `${l}\r\n`).join("");
-const zigzag = [
-  "   1   2   6   7  15  16  28  29  45", "   3   5   8  14  17  27  30  44  46",
-  "   4   9  13  18  26  31  43  47  60", "  10  12  19  25  32  42  48  59  61",
-  "  11  20  24  33  41  49  58  62  71", "  21  23  34  40  50  57  63  70  72",
-  "  22  35  39  51  56  64  69  73  78", "  36  38  52  55  65  68  74  77  79",
-  "  37  53  54  66  67  75  76  80  81",
-];
-
 // Each case: the program, what is typed (strings are typed, Enter between
 // them; { key } presses a key, { paste } pastes), what the program writes, the
 // screen it leaves (trailing blanks of each line dropped) and the exit code.
-const dialogues = [
-  {
-    name: "rowsort",
-    keys: ["1 4", "7.126", "1234.5", "-3.338", "0", ""],
-    output: "BBeDuTe N u M:\r\na[1,1]= a[1,2]= a[1,3]= a[1,4]=  -3.34   0.00   7.13 1234.50 \r\n",
-    screen: ["BBeDuTe N u M:", "1 4", "a[1,1]= 7.126", "a[1,2]= 1234.5", "a[1,3]= -3.338", "a[1,4]= 0",
-             " -3.34   0.00   7.13 1234.50 "],
-    exit: 0,
-  },
-  {
-    name: "divisors",
-    keys: ["12", "0"],
-    output: "Bbedite chiclo\r\n1 2 3 4 6 12 ",
-    screen: ["Bbedite chiclo", "12", "1 2 3 4 6 12 0"],
-    exit: 0,
-  },
-  {
-    name: "primediv",
-    keys: ["12", "5"],
-    output: "2 3 4 6  - deliteli chisla. Chislo ne prostoe!",
-    screen: ["12", "2 3 4 6  - deliteli chisla. Chislo ne prostoe!5"],
-    exit: 0,
-  },
-  { name: "primecheck", keys: ["91"], output: "Ne Prostoe!", screen: ["91", "Ne Prostoe!"], exit: 0 },
-  {
-    name: "zigzag",
-    keys: [""],
-    output: crlf(["", ...zigzag]),
-    screen: ["", ...zigzag],
-    exit: 0,
-  },
-  {
-    name: "spiral",
-    keys: [""],
-    output: "\r\n   1   2   3\r\n   8   9   4\r\n   7   6   5",
-    screen: ["", "   1   2   3", "   8   9   4", "   7   6   5"],
-    exit: 0,
-  },
-  {
-    name: "firstlast",
-    keys: ["banana"],
-    output: "Vvedite slovo\r\nposlednyaya  chashe\r\n",
-    screen: ["Vvedite slovo", "banana", "poslednyaya  chashe"],
-    exit: 0,
-  },
-];
+// The worked dialogues that give a screen come from the table the tests in
+// every language read, each line of their input typed.
+const dialogues = JSON.parse(readFileSync(join(here, "..", "..", "tests", "dialogues.json"), "utf8")).dialogues
+  .filter((d) => d.screen)
+  .map((d) => ({ name: d.program, keys: d.input.split("\r\n").slice(0, -1), output: d.output, screen: d.screen,
+                 exit: d.exit }));
 
 const matrix = Array.from({ length: 10 }, (_, i) =>
   Array.from({ length: 10 }, (_, j) => ((i * 37 + j * 53) % 101) - 50 + j / 4));
@@ -362,7 +313,7 @@ try {
     if (!(fit.cols < 80 && fit.cols >= 36)) {
       throw new Error(`the terminal has ${fit.cols} columns at 200 %`);
     }
-    expectEqual("zigzag's square", ["", ...zigzag].join("\n"), fit.screen);
+    expectEqual("zigzag's square", dialogues.find((d) => d.name === "zigzag").screen.join("\n"), fit.screen);
   });
 
   await check("a browser with neither JSPI nor SharedArrayBuffer is told which browsers work", async () => {

@@ -109,36 +109,20 @@ const trialDivisors = (n) => {
 };
 
 describe("dialogues", () => {
-  const cases = [
-    ["rowsort", "1 4\r\n7.126\r\n1234.5\r\n-3.338\r\n0\r\n\r\n",
-     "BBeDuTe N u M:\r\na[1,1]= a[1,2]= a[1,3]= a[1,4]=  -3.34   0.00   7.13 1234.50 \r\n", 0],
+  // The worked dialogues of every program, the table the end-to-end tests in
+  // every language read; then reports, whose place is the source line here.
+  const { dialogues } = JSON.parse(readFileSync(join(root, "tests/dialogues.json"), "utf8"));
+  const reports = [
     ["rowsort", "101 1\r\n", "BBeDuTe N u M:\r\nRuntime error 201 at 0000:0037.\r\n", 201],
-    ["divisors", "12\r\n0\r\n", "Bbedite chiclo\r\n1 2 3 4 6 12 ", 0],
-    ["divisors", "$1F\r\n0\r\n", "Bbedite chiclo\r\n1 31 ", 0],
-    ["primediv", "12\r\n5\r\n", "2 3 4 6  - deliteli chisla. Chislo ne prostoe!", 0],
-    ["primediv", "13\r\n5\r\n", "Choslo prostoe!", 0],
     ["primediv", "x\r\n", "Runtime error 106 at 0000:000F.\r\n", 106],
-    ["primecheck", "91\r\n", "Ne Prostoe!", 0],
-    ["primecheck", "65537\r\n", "Prostoe!", 0],
-    ["primecheck", "", "Prostoe!", 0],
-    ["spiral", "\r\n", "\r\n   1   2   3\r\n   8   9   4\r\n   7   6   5", 0],
-    ["firstlast", "banana\r\n", "Vvedite slovo\r\nposlednyaya  chashe\r\n", 0],
-    ["firstlast", "aardvark\r\n", "Vvedite slovo\r\n1 bukva chashe\r\n", 0],
-    ["firstlast", "Aaab\r\n", "Vvedite slovo\r\nPorovnu\r\n", 0],
   ];
   test("each program gives its dialogue's bytes and exit code", () => {
-    for (const [name, input, out, code] of cases) {
+    assert.ok(dialogues.length > 0);
+    for (const [name, input, out, code] of [...dialogues.map((d) => [d.program, d.input, d.output, d.exit]),
+                                            ...reports]) {
       const r = run(name, { input: [input] });
       assert.deepEqual([r.code, r.out, r.err], [code, out, ""], `${name} given ${JSON.stringify(input)}`);
     }
-  });
-
-  test("zigzag writes its 344 bytes", () => {
-    const r = run("zigzag", { input: ["\r\n"] });
-    assert.equal(r.code, 0);
-    assert.equal(r.out.length, 344);
-    assert.ok(r.out.startsWith("\r\n   1   2   6   7  15  16  28  29  45\r\n"), r.out);
-    assert.ok(r.out.endsWith("  37  53  54  66  67  75  76  80  81\r\n"), r.out);
   });
 
   test("many runs in one process: primediv for 1 to 600 against trial division", () => {
