@@ -512,10 +512,10 @@ class FullOutputPipeAtTerminal(unittest.TestCase):
         return filled
 
     def test_output_waits_for_the_reader_and_the_pipe_stays_as_found(self):
-        names = [name for name in present() if PROGRAMS[name][4]]
+        names = [name for name in present() if PROGRAMS[name][3]]
         for name, found_non_blocking in ((n, b) for n in names for b in (False, True)):
             with self.subTest(name=name, found="non-blocking" if found_non_blocking else "blocking"):
-                typed = PROGRAMS[name][3]
+                typed = PROGRAMS[name][2]
                 expected = reference(name, typed)
                 r, w = os.pipe()
                 if found_non_blocking:
