@@ -66,8 +66,8 @@ cleanup() {
   for pid in $(ls /proc | grep -x '[0-9]*'); do
     [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "$pid" 2>/dev/null || true
   done
-  for mount in dev/pts dev/shm dev sys proc srv/repository.git; do
-    mountpoint -q "$root/$mount" && umount -l "$root/$mount" || true
+  for mount in dev sys proc srv/repository.git; do
+    mountpoint -q "$root/$mount" && umount -R -l "$root/$mount" || true
   done
   root=
 }
@@ -85,8 +85,9 @@ run_block() {
       print $0
       print "d=$(( (${EPOCHREALTIME/./} - t) / 100000 ))"
       print "printf \"  %4d.%d s  %s\\n\" $((d / 10)) $((d % 10)) \047" line "\047 >&3" }' >"$root/root/block-$name.sh"
-  echo "== Debian $release: the $name block"
-  in_system "$dir" bash /root/block-$name.sh 3>&1
+  echo "== Debian $release: the $name block (its messages in $top/debian-$release-$name.log)"
+  in_system "$dir" bash /root/block-$name.sh 3>&1 >"$top/debian-$release-$name.log" 2>&1 ||
+    { tail -n 40 "$top/debian-$release-$name.log"; fail "Debian $release: the $name block failed"; }
 }
 
 # A command in the system as a root login would have it, with the machine's
@@ -112,8 +113,8 @@ for plan in "${plans[@]}"; do
   esac
   root=$top/debian-$release
   if [ -e "$root" ]; then
-    for mount in dev/pts dev/shm dev sys proc srv/repository.git; do
-      mountpoint -q "$root/$mount" && umount -l "$root/$mount" || true
+    for mount in dev sys proc srv/repository.git; do
+      mountpoint -q "$root/$mount" && umount -R -l "$root/$mount" || true
     done
     rm -rf --one-file-system "$root"
   fi
@@ -124,9 +125,9 @@ for plan in "${plans[@]}"; do
   echo "  $((SECONDS - start)) s"
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
-  mount --bind /dev "$root/dev"
-  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
-  mount -t tmpfs tmpfs "$root/dev/shm"
+  # the machine's own devices, terminals (the tests' pseudo-terminals) and /dev/shm
+  mount --rbind /dev "$root/dev"
+  mount --make-rslave "$root/dev"
   mkdir -p "$root/srv/repository.git"
   mount --bind "$top/repository.git" "$root/srv/repository.git"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -140,14 +141,14 @@ for plan in "${plans[@]}"; do
     case $name in
       run)
         run_block "$here" run </dev/null
-        echo "== $release: ./run primediv with typed input"
+        echo "== Debian $release: ./run primediv with typed input"
         found=$(printf '12\r\n5\r\n' | in_system "$here" ./run primediv)
         echo "$found"
         [ "$found" = "2 3 4 6  - deliteli chisla. Chislo ne prostoe!" ] || fail "Debian $release: ./run primediv wrote other bytes"
         ;;
       web)
-        log=$root/root/web.log
-        run_block "$here" web </dev/null >"$log" 2>&1 &
+        log=$top/debian-$release-web.log
+        run_block "$here" web </dev/null &
         server=$!
         url=
         for _ in $(seq 1800); do
@@ -155,9 +156,8 @@ for plan in "${plans[@]}"; do
           [ -z "$url" ] && kill -0 "$server" 2>/dev/null || break
           sleep 1
         done
-        cat "$log"
-        [ -n "$url" ] || fail "Debian $release: ./run --web printed no URL"
-        echo "== $release: the page and a module from $url"
+        [ -n "$url" ] || { tail -n 40 "$log"; fail "Debian $release: ./run --web printed no URL"; }
+        echo "== Debian $release: the page and a module from $url"
         cat >"$root/root/fetch-page.mjs" <<'END'
 // The page and one module, as a browser would ask for them.
 const get = async (path) => {
@@ -178,7 +178,7 @@ END
           [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill "$pid" 2>/dev/null || true
         done
         wait "$server" 2>/dev/null || true
-        echo "== $release: one dialogue through web/run-wasi.mjs"
+        echo "== Debian $release: one dialogue through web/run-wasi.mjs"
         found=$(printf '12\r\n5\r\n' | in_system "$here" node web/run-wasi.mjs build-web/bin/primediv.wasm)
         echo "$found"
         [ "$found" = "2 3 4 6  - deliteli chisla. Chislo ne prostoe!" ] ||
