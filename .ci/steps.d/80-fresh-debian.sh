@@ -148,6 +148,7 @@ for plan in "${plans[@]}"; do
         ;;
       web)
         log=$top/debian-$release-web.log
+        began=$SECONDS
         run_block "$here" web </dev/null &
         server=$!
         url=
@@ -157,6 +158,7 @@ for plan in "${plans[@]}"; do
           sleep 1
         done
         [ -n "$url" ] || { tail -n 40 "$log"; fail "Debian $release: ./run --web printed no URL"; }
+        echo "  $((SECONDS - began)) s  the whole web block until ./run --web served the page"
         echo "== Debian $release: the page and a module from $url"
         cat >"$root/root/fetch-page.mjs" <<'END'
 // The page and one module, as a browser would ask for them.

@@ -37,7 +37,7 @@ APT_LINE = re.compile(r"^(?:sudo )?apt-get install\b(.*)$")
 # Where each command of the README comes from: a Debian package, or None for
 # what every Debian system has (its essential packages, the shell's builtins).
 COMMANDS = {
-    "apt-get": None, "cat": None, "cd": None, "dpkg": None, "echo": None, "printf": None,
+    "apt-get": None, "cat": None, "cd": None, "export": None, "dpkg": None, "echo": None, "printf": None,
     "sed": None, "tr": None, "true": None, "trap": None, "taskset": None, "setarch": None,
     "git": "git",
     "cmake": "cmake", "cpack": "cmake", "ctest": "cmake",
