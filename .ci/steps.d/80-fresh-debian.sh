@@ -78,13 +78,14 @@ trap cleanup EXIT
 run_block() {
   local dir=$1 name=$2
   block "$name" | awk '
-    BEGIN { print "set -euo pipefail" }
+    BEGIN { print "set -uo pipefail" }
     /^[ \t]*(#|$)/ { next }
     { line = $0; gsub(/\047/, "\047\\\047\047", line)
       print "t=${EPOCHREALTIME/./}"
       print $0
-      print "d=$(( (${EPOCHREALTIME/./} - t) / 100000 ))"
-      print "printf \"  %4d.%d s  %s\\n\" $((d / 10)) $((d % 10)) \047" line "\047 >&3" }' >"$root/root/block-$name.sh"
+      print "status=$? d=$(( (${EPOCHREALTIME/./} - t) / 100000 ))"
+      print "printf \"  %4d.%d s  %s%s\\n\" $((d / 10)) $((d % 10)) \047" line "\047 \"${status#0}\" >&3"
+      print "[ $status = 0 ] || exit $status" }' >"$root/root/block-$name.sh"
   echo "== Debian $release: the $name block (its messages in $top/debian-$release-$name.log)"
   in_system "$dir" bash /root/block-$name.sh 3>&1 >"$top/debian-$release-$name.log" 2>&1 ||
     { tail -n 40 "$top/debian-$release-$name.log"; fail "Debian $release: the $name block failed"; }
@@ -103,7 +104,10 @@ in_system() {
     bash -c "cd $dir && $*"
 }
 
-for plan in "${plans[@]}"; do
+# One release, in a subshell of its own: a failure ends that release alone.
+one_release() {
+  local plan=$1
+  trap cleanup EXIT
   release=${plan%%:*}
   blocks=${plan#*:}
   case $release in
@@ -193,9 +197,18 @@ END
     esac
   done
   cleanup
-  root=$top/debian-$release
-  rm -rf --one-file-system "$root"
-  root=
+  rm -rf --one-file-system "$top/debian-$release"
   echo "fresh-debian: Debian $release passes the README's get and $blocks blocks"
+}
+
+failed=()
+for plan in "${plans[@]}"; do
+  set +e
+  (set -e; one_release "$plan")
+  status=$?
+  set -e
+  [ $status = 0 ] || failed+=("${plan%%:*}")
 done
 rm -rf "$top/repository.git"
+[ ${#failed[@]} = 0 ] || fail "the README's blocks failed on Debian ${failed[*]} (above)"
+echo "fresh-debian: every release passes"
