@@ -84,7 +84,7 @@ run_block() {
       print "t=${EPOCHREALTIME/./}"
       print $0
       print "status=$? d=$(( (${EPOCHREALTIME/./} - t) / 100000 ))"
-      print "printf \"  %4d.%d s  %s%s\\n\" $((d / 10)) $((d % 10)) \047" line "\047 \"${status#0}\" >&3"
+      print "printf \"  %4d.%d s  %s%s\\n\" $((d / 10)) $((d % 10)) \047" line "\047 \"$([ $status = 0 ] || echo \" (exit $status)\")\" >&3"
       print "[ $status = 0 ] || exit $status" }' >"$root/root/block-$name.sh"
   echo "== Debian $release: the $name block (its messages in $top/debian-$release-$name.log)"
   in_system "$dir" bash /root/block-$name.sh 3>&1 >"$top/debian-$release-$name.log" 2>&1 ||
@@ -107,7 +107,8 @@ in_system() {
 # One release, in a subshell of its own: a failure ends that release alone.
 one_release() {
   local plan=$1
-  trap cleanup EXIT
+  # unmounted first, so that removing the system cannot reach the machine's own /dev or /proc
+  trap 'cleanup; rm -rf --one-file-system "$top/debian-${plan%%:*}"' EXIT
   release=${plan%%:*}
   blocks=${plan#*:}
   case $release in
@@ -196,8 +197,6 @@ END
       *) fail "no block $name (run, web or test)" ;;
     esac
   done
-  cleanup
-  rm -rf --one-file-system "$top/debian-$release"
   echo "fresh-debian: Debian $release passes the README's get and $blocks blocks"
 }
 
