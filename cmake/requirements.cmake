@@ -63,8 +63,20 @@ function(console_missing_to_test out)
     set(${out} ${missing} PARENT_SCOPE)
     return()
   endif()
+  # A cross build runs its programs under an emulator: Wine for Windows,
+  # qemu-user for another Linux machine.
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    if(WIN32)
+      list(APPEND missing wine wine64)
+    else()
+      list(APPEND missing qemu-user-static)
+    endif()
+  endif()
   # The library tests (unless GoogleTest is built from its sources) and the
   # micro-benchmarks (unless they are left out).
+  if(CONSOLE_GTEST_SOURCE AND NOT EXISTS ${CONSOLE_GTEST_SOURCE}/CMakeLists.txt)
+    list(APPEND missing googletest)
+  endif()
   if(NOT CONSOLE_GTEST_SOURCE)
     find_package(GTest QUIET)
     if(NOT GTest_FOUND)
