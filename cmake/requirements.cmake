@@ -89,6 +89,15 @@ function(console_missing_to_test out)
       list(APPEND missing libbenchmark-dev)
     endif()
   endif()
+  # The fuzz build's libFuzzer, in the run-time folder of the clang in use.
+  if(CONSOLE_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
+      OUTPUT_VARIABLE resource_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    file(GLOB fuzzer_runtime "${resource_dir}/lib/*/libclang_rt.fuzzer*.a")
+    if(NOT fuzzer_runtime)
+      list(APPEND missing libclang-rt-dev)
+    endif()
+  endif()
   # The end-to-end drivers, the manual page check, the consumer test.
   find_package(Python3 QUIET COMPONENTS Interpreter)
   if(NOT Python3_Interpreter_FOUND)
