@@ -8,6 +8,7 @@ that holds every program of this machine's PATH but the ones it hides.
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -65,6 +66,10 @@ class MissingTools(unittest.TestCase):
     def test_each_missing_tool_is_named_by_its_package(self):
         for what, hidden, fake_clang, arguments, expected in CASES:
             with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                # A cross build's tests are configured only where its compiler is.
+                if "linux-arm64" in " ".join(arguments) and "aarch64-linux-gnu-g++" not in hidden \
+                        and not shutil.which("aarch64-linux-gnu-g++"):
+                    self.skipTest("no aarch64-linux-gnu-g++ (g++-aarch64-linux-gnu) on this machine")
                 scratch = Path(scratch)
                 env = dict(os.environ, PATH=shim_path(scratch, hidden, fake_clang))
                 for variable in ("CC", "CXX"):
