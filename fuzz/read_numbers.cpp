@@ -4,6 +4,7 @@
 // model's verdict on it, leave every later read of the statement at 0 without
 // consuming anything once it has failed, and a valid integer must come back
 // the same through write_integer.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

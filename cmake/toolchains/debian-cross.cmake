@@ -6,6 +6,11 @@
 # target's Debian architecture and multiarch folder, which the packages carry.
 set(CMAKE_SYSTEM_NAME Linux)
 
+# Debian's cross compiler, which brings the target's binutils and C library.
+find_program(CONSOLE_CROSS_CXX ${console_triplet}-g++)
+if(NOT CONSOLE_CROSS_CXX)
+  message(FATAL_ERROR " To cross-build for ${console_debian_architecture}, install: apt-get install g++-${console_triplet}")
+endif()
 set(CMAKE_C_COMPILER ${console_triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${console_triplet}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${console_multiarch})

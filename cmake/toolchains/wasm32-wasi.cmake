@@ -1,22 +1,26 @@
-# Building the programs as WebAssembly modules over WASI with Debian's clang
-# (clang, wasi-libc, libc++-14-dev-wasm32, libc++abi-14-dev-wasm32,
-# libclang-rt-14-dev-wasm32): each program becomes bin/NAME.wasm, which
-# web/run-wasi.mjs runs under Node and the page in build-web/site/ runs in a
-# browser.
+# Building the programs as WebAssembly modules over WASI with Debian's clang,
+# whichever version is installed (the default one: 14 on Debian 12, 19 on
+# Debian 13), with the linker, archiver and libraries of that same version
+# (clang lld llvm wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32): each
+# program becomes bin/NAME.wasm, which web/run-wasi.mjs runs under Node and
+# the page in build-web/site/ runs in a browser.
 #   cmake --workflow --preset web
 set(CMAKE_SYSTEM_NAME WASI)
-list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/..)  # Platform/WASI.cmake
+set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/../wasi-rules.cmake)
 set(CMAKE_SYSTEM_VERSION 1)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
 set(triple wasm32-wasi)
-set(CMAKE_C_COMPILER clang)
+include(${CMAKE_CURRENT_LIST_DIR}/../wasm-tools.cmake)
+set(CMAKE_C_COMPILER ${CONSOLE_WASM_CLANG})
 set(CMAKE_C_COMPILER_TARGET ${triple})
-set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_CXX_COMPILER ${CONSOLE_WASM_CLANGXX})
 set(CMAKE_CXX_COMPILER_TARGET ${triple})
+set(CMAKE_AR ${CONSOLE_WASM_AR} CACHE FILEPATH "The archiver of the WebAssembly clang's LLVM" FORCE)
+set(CMAKE_RANLIB ${CONSOLE_WASM_RANLIB} CACHE FILEPATH "The ranlib of the WebAssembly clang's LLVM" FORCE)
 # No sysroot: Debian's clang finds wasi-libc and the wasm32 libc++ for this
 # target by itself, where --sysroot=/usr would also put the native libc++
-# (libc++-14-dev, which the clang-libcxx build installs) in the include path.
+# (libc++-dev, which the clang-libcxx build installs) in the include path.
 set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi /usr/include/wasm32-wasi)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -2,10 +2,11 @@
 
 Every file of .ci/packages.d/ begins with the line "# README line: TAG" and
 lists packages, with comments after "#". The README has one `apt-get install`
-line per tag, right under a comment line "# TAG: ...". The lines add up: the
-web line (./run --web) and the test line also hold the run line's packages,
-and the ci line everything, so that the one line copied for a purpose is
-enough for it.
+line per tag that some file names, right under a comment line "# TAG: ...".
+The lines add up: the web line (./run --web) and the test line also hold the
+run line's packages, and the ci line everything, so that the one line copied
+for a purpose is enough for it. The get line (git, to fetch the sources) stands
+alone.
 
     check_package_lines.py --readme README.md --packages .ci/packages.d
 
@@ -27,7 +28,8 @@ import sys
 from pathlib import Path
 
 # Each line holds its own files' packages and those of the lines it builds on.
-HOLDS = {"run": ("run",), "web": ("run", "web"), "test": ("run", "test"), "ci": ("run", "web", "test", "ci")}
+HOLDS = {"run": ("run",), "web": ("run", "web"), "test": ("run", "test"), "ci": ("get", "run", "web", "test", "ci"),
+         "get": ("get",)}
 TAGS = tuple(HOLDS)
 TAG_LINE = re.compile(r"^# README line: (\S+)\s*$")
 APT_LINE = re.compile(r"^(?:sudo )?apt-get install\b(.*)$")
@@ -35,15 +37,15 @@ APT_LINE = re.compile(r"^(?:sudo )?apt-get install\b(.*)$")
 # Where each command of the README comes from: a Debian package, or None for
 # what every Debian system has (its essential packages, the shell's builtins).
 COMMANDS = {
-    "apt-get": None, "cat": None, "cd": None, "dpkg": None, "echo": None, "printf": None,
+    "apt-get": None, "cat": None, "cd": None, "export": None, "dpkg": None, "echo": None, "printf": None,
     "sed": None, "tr": None, "true": None, "trap": None, "taskset": None, "setarch": None,
+    "git": "git",
     "cmake": "cmake", "cpack": "cmake", "ctest": "cmake",
     "addr2line": "binutils", "python3": "python3", "man": "man-db", "pkg-config": "pkgconf",
     "valgrind": "valgrind", "lintian": "lintian",
     "node": "nodejs",
-    # npm comes with the nodejs of the machines CI runs on (NodeSource's);
-    # Debian's own nodejs only suggests the package npm.
-    "npm": "nodejs",
+    # Debian's nodejs only suggests npm (a third-party nodejs provides it).
+    "npm": "npm",
     "wine": "wine", "x86_64-w64-mingw32-addr2line": "binutils-mingw-w64-x86-64",
     "x86_64-w64-mingw32-objdump": "binutils-mingw-w64-x86-64",
     "qemu-aarch64-static": "qemu-user-static", "qemu-arm-static": "qemu-user-static",
@@ -173,6 +175,8 @@ def check(readme, folder):
         for held in HOLDS[tag]:
             for package, files in lists[held].items():
                 expected.setdefault(package, []).extend(files)
+        if tag not in lines and not lists[tag]:
+            continue  # no file names this line, so the README needs none
         if tag not in lines:
             problems.append(f"{readme}: no apt-get line under \"# {tag}: ...\" (it would name:"
                             f" {' '.join(sorted(expected))})")
