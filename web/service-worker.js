@@ -7,11 +7,28 @@
 const cacheName = `console-programs-${version}`;
 const scope = new URL("./", self.location.href);
 const own = new Set(files.map((f) => new URL(f, scope).href));
+const opened = caches.open(cacheName);
+
+// Kept with the isolation headers already given, so that a kept file goes
+// to the page as the cache holds it, not copied through this worker.
+async function isolated(response) {
+  const headers = new Headers(response.headers);
+  headers.set("Cross-Origin-Opener-Policy", "same-origin");
+  headers.set("Cross-Origin-Embedder-Policy", "require-corp");
+  headers.set("Cross-Origin-Resource-Policy", "same-origin");
+  return new Response(await response.blob(), { status: response.status, statusText: response.statusText, headers });
+}
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
-    const cache = await caches.open(cacheName);
-    await cache.addAll([...own]);
+    const cache = await opened;
+    await Promise.all([...own].map(async (file) => {
+      const response = await fetch(file, { cache: "no-cache" });
+      if (!response.ok) {
+        throw new Error(`${file}: ${response.status}`);
+      }
+      await cache.put(file, await isolated(response));
+    }));
     await self.skipWaiting();
   })());
 });
@@ -27,14 +44,6 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
-function isolated(response) {
-  const headers = new Headers(response.headers);
-  headers.set("Cross-Origin-Opener-Policy", "same-origin");
-  headers.set("Cross-Origin-Embedder-Policy", "require-corp");
-  headers.set("Cross-Origin-Resource-Policy", "same-origin");
-  return new Response(response.body, { status: response.status, statusText: response.statusText, headers });
-}
-
 // The site's file a request names: the address without its query (the page
 // takes ?mode=), a folder's index.html for a folder.
 function fileOf(request) {
@@ -49,16 +58,16 @@ function fileOf(request) {
 
 async function answer(request) {
   const file = fileOf(request);
-  const cache = await caches.open(cacheName);
+  const cache = await opened;
   const kept = await cache.match(file);
   if (kept !== undefined) {
-    return isolated(kept);
+    return kept;
   }
-  const response = await fetch(request);
-  if (response.ok && response.type === "basic" && own.has(file)) {
+  const response = await isolated(await fetch(request));
+  if (response.ok && own.has(file)) {
     await cache.put(file, response.clone());
   }
-  return isolated(response);
+  return response;
 }
 
 self.addEventListener("fetch", (event) => {
