@@ -10,8 +10,9 @@
 //   Firefox, each in the mode it takes by itself: cold (a new profile: no
 //   cache, no service worker) and warm (the same profile again, once the
 //   service worker is ready), interleaved with a floor page served the same
-//   way (the same terminal, opened, one line written), and the bytes the
-//   server wrote for each load (headers included) up to that prompt;
+//   way (the same terminal, opened, one line written; the same server, packed
+//   copies and service worker), and the bytes the server wrote for each load
+//   (headers included) up to that prompt;
 // - the same in Chromium on an emulated slow network (1.6 Mbit/s down, 150 ms
 //   latency);
 // - an answer on the screen after Enter (primecheck given 91);
@@ -64,16 +65,17 @@ for (const f of readdirSync(bin).filter((n) => n.endsWith(".wasm")).sort()) {
 }
 
 // The floor: the site's terminal, opened, one line written, timed as the
-// page times its prompt; packed by the site's own last step.
+// page times its prompt; served the same way: packed by the site's own last
+// step, with the site's service worker started as the page starts it.
 const floor = mkdtempSync(join(tmpdir(), "floor-page-"));
 mkdirSync(join(floor, "xterm"));
-for (const f of ["xterm/xterm.mjs", "xterm/xterm.css"]) {
+for (const f of ["xterm/xterm.mjs", "xterm/xterm.css", "early.js"]) {
   copyFileSync(join(site, f), join(floor, f));
 }
 writeFileSync(join(floor, "index.html"), `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>floor</title>
 <link rel="stylesheet" href="xterm/xterm.css"><link rel="modulepreload" href="xterm/xterm.mjs">
-<script type="module" src="floor.mjs"></script></head>
+<script src="early.js"></script><script type="module" src="floor.mjs"></script></head>
 <body><div id="terminal"></div></body></html>
 `);
 writeFileSync(join(floor, "floor.mjs"), `import { Terminal } from "./xterm/xterm.mjs";
@@ -140,7 +142,7 @@ async function visit(browser, kind, slow) {
     await page.goto(address);
     const at = await poll(page, firstPrompt[kind]);
     result[when] = { at, bytes: written() - before, mode: kind === "page" ? await page.evaluate(() => window.consolePage.state.mode) : "" };
-    if (when === "cold" && kind === "page") {
+    if (when === "cold") {
       // A return visit comes once the service worker has kept the site.
       await poll(page, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated"));
       await pause(200);
