@@ -74,7 +74,7 @@ for (const f of ["xterm/xterm.mjs", "xterm/xterm.css", "early.js"]) {
 }
 writeFileSync(join(floor, "index.html"), `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>floor</title>
-<link rel="stylesheet" href="xterm/xterm.css"><link rel="modulepreload" href="xterm/xterm.mjs">
+<link rel="stylesheet" href="xterm/xterm.css">
 <script src="early.js"></script><script type="module" src="floor.mjs"></script></head>
 <body><div id="terminal"></div></body></html>
 `);

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
-// The last step of the site's build: the service worker, named for this
-// build's files (so that a browser which keeps an older site takes the new
-// one whole), and a .br and a .gz beside every file, which a server that
-// knows them (web/serve.mjs) sends to a browser that takes them.
+// The last step of the site's build: the page's modules named in its head,
+// the service worker, named for this build's files (so that a browser which
+// keeps an older site takes the new one whole), and a .br and a .gz beside
+// every file, which a server that knows them (web/serve.mjs) sends to a
+// browser that takes them.
 //   node web/finish-site.mjs build-web/site
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -29,6 +30,35 @@ for (const f of files(site).filter((f) => packed.test(f))) {
     rmSync(f);
   }
 }
+
+// The page's modules, each named in its head (<link rel="modulepreload">), so
+// that the browser fetches and compiles them all at once rather than one
+// import deeper at a time: the static imports below its module script.
+function preloaded(page) {
+  const html = readFileSync(page, "utf8");
+  const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(html);
+  if (entry === null) {
+    return;
+  }
+  const seen = new Set();
+  const walk = (file) => {
+    const text = readFileSync(join(site, file), "utf8");
+    for (const [, spec] of text.matchAll(/^import\s+(?:[^;]*?\s+from\s+)?"(\.[^"]+)";/gm)) {
+      const named = relative(site, join(site, dirname(file), spec)).split(sep).join("/");
+      if (!seen.has(named)) {
+        seen.add(named);
+        walk(named);
+      }
+    }
+  };
+  walk(entry[1]);
+  const links = [entry[1], ...[...seen].sort()].filter((m) => !html.includes(`<link rel="modulepreload" href="${m}">`))
+    .map((m) => `<link rel="modulepreload" href="${m}">\n`).join("");
+  if (links !== "") {
+    writeFileSync(page, html.replace(entry[0], `${links}${entry[0]}`));
+  }
+}
+preloaded(join(site, "index.html"));
 
 const worker = "service-worker.js";
 const own = files(site).filter((f) => !packed.test(f) && relative(site, f) !== worker).sort();

@@ -155,11 +155,16 @@ describe("the site's server", () => {
   });
 });
 
-test("the site's last build step packs every file and names the service worker's files and version", () => {
+test("the site's last build step preloads the page's modules, packs every file and names the service worker's files and version", () => {
   const top = mkdtempSync(join(tmpdir(), "finish-site-test-"));
   try {
     mkdirSync(join(top, "bin"));
-    writeFileSync(join(top, "index.html"), page);
+    mkdirSync(join(top, "lib"));
+    const head = '<script type="module" src="main.mjs"></script>';
+    writeFileSync(join(top, "index.html"), `${page}${head}`);
+    writeFileSync(join(top, "main.mjs"), 'import { a } from "./lib/a.mjs";\nimport "./b.mjs";\nnew Worker("w.mjs");\n');
+    writeFileSync(join(top, "lib", "a.mjs"), 'import {\n  b,\n} from "../b.mjs";\nexport const a = b;\n');
+    writeFileSync(join(top, "b.mjs"), "export const b = 1;\n");
     writeFileSync(join(top, "bin", "p.wasm"), script);
     writeFileSync(join(top, "tiny.css"), "a{}");
     writeFileSync(join(top, "gone.mjs.br"), "left from a file no longer there");
@@ -170,14 +175,20 @@ test("the site's last build step packs every file and names the service worker's
       assert.deepEqual(brotliDecompressSync(readFileSync(join(top, `${f}.br`))), data, `${f}.br`);
       assert.deepEqual(gunzipSync(readFileSync(join(top, `${f}.gz`))), data, `${f}.gz`);
     }
+    const preloads = (html) => [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
+    const html = readFileSync(join(top, "index.html"), "utf8");
+    assert.deepEqual(preloads(html), ["main.mjs", "b.mjs", "lib/a.mjs"]);
+    assert.ok(html.indexOf("lib/a.mjs") < html.indexOf(head), "a preload stands after the module script");
     assert.throws(() => readFileSync(join(top, "tiny.css.br")), "a packed copy larger than the file is kept");
     assert.throws(() => readFileSync(join(top, "gone.mjs.br")), "a packed copy of no file is kept");
     const worker = readFileSync(join(top, "service-worker.js"), "utf8");
     const files = JSON.parse(/const files = (.*);/.exec(worker)[1]);
-    assert.deepEqual(files, ["bin/p.wasm", "index.html", "tiny.css"]);
+    assert.deepEqual(files, ["b.mjs", "bin/p.wasm", "index.html", "lib/a.mjs", "main.mjs", "tiny.css"]);
     const version = /const version = "(\w+)";/.exec(worker)[1];
     writeFileSync(join(top, "bin", "p.wasm"), `${script}// changed`);
     execFileSync(process.execPath, [finish, top]);
+    assert.deepEqual(preloads(readFileSync(join(top, "index.html"), "utf8")), ["main.mjs", "b.mjs", "lib/a.mjs"],
+                     "a second run names them again");
     const changed = readFileSync(join(top, "service-worker.js"), "utf8");
     assert.notEqual(/const version = "(\w+)";/.exec(changed)[1], version, "a changed file keeps the version");
     assert.deepEqual(brotliDecompressSync(readFileSync(join(top, "bin", "p.wasm.br"))).toString(), `${script}// changed`);
