@@ -52,7 +52,9 @@ function preloaded(page) {
     }
   };
   walk(entry[1]);
-  const links = [entry[1], ...[...seen].sort()].filter((m) => !html.includes(`<link rel="modulepreload" href="${m}">`))
+  // The largest first: it is the one the page waits for on a slow network.
+  const size = (m) => statSync(join(site, m)).size;
+  const links = [entry[1], ...seen].sort((a, b) => size(b) - size(a) || (a < b ? -1 : 1)).filter((m) => !html.includes(`<link rel="modulepreload" href="${m}">`))
     .map((m) => `<link rel="modulepreload" href="${m}">\n`).join("");
   if (links !== "") {
     writeFileSync(page, html.replace(entry[0], `${links}${entry[0]}`));

@@ -177,7 +177,7 @@ test("the site's last build step preloads the page's modules, packs every file a
     }
     const preloads = (html) => [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
     const html = readFileSync(join(top, "index.html"), "utf8");
-    assert.deepEqual(preloads(html), ["main.mjs", "b.mjs", "lib/a.mjs"]);
+    assert.deepEqual(preloads(html), ["main.mjs", "lib/a.mjs", "b.mjs"], "the largest first");
     assert.ok(html.indexOf("lib/a.mjs") < html.indexOf(head), "a preload stands after the module script");
     assert.throws(() => readFileSync(join(top, "tiny.css.br")), "a packed copy larger than the file is kept");
     assert.throws(() => readFileSync(join(top, "gone.mjs.br")), "a packed copy of no file is kept");
@@ -187,7 +187,7 @@ test("the site's last build step preloads the page's modules, packs every file a
     const version = /const version = "(\w+)";/.exec(worker)[1];
     writeFileSync(join(top, "bin", "p.wasm"), `${script}// changed`);
     execFileSync(process.execPath, [finish, top]);
-    assert.deepEqual(preloads(readFileSync(join(top, "index.html"), "utf8")), ["main.mjs", "b.mjs", "lib/a.mjs"],
+    assert.deepEqual(preloads(readFileSync(join(top, "index.html"), "utf8")), ["main.mjs", "lib/a.mjs", "b.mjs"],
                      "a second run names them again");
     const changed = readFileSync(join(top, "service-worker.js"), "utf8");
     assert.notEqual(/const version = "(\w+)";/.exec(changed)[1], version, "a changed file keeps the version");
