@@ -66,7 +66,8 @@ terminal.onData((data) => {
 const modules = new Map();
 function compiled(name) {
   if (!modules.has(name)) {
-    modules.set(name, fetch(`bin/${name}.wasm`)
+    // The one early.js started for the address's #name, where it did.
+    modules.set(name, window.consoleEarly?.take(name) ?? fetch(`bin/${name}.wasm`)
       .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`bin/${name}.wasm: ${r.status}`))))
       .then((b) => WebAssembly.compile(b)));
   }

@@ -4,7 +4,7 @@ Every file of .ci/packages.d/ begins with the line "# README line: TAG" and
 lists packages, with comments after "#". The README has one `apt-get install`
 line per tag that some file names, right under a comment line "# TAG: ...".
 The lines add up: the web line (./run --web) and the test line also hold the
-run line's packages, and the ci line everything, so that the one line copied
+run line's packages, the web test line (the page's browser tests) the web line's, and the ci line everything, so that the one line copied
 for a purpose is enough for it. The get line (git, to fetch the sources) stands
 alone.
 
@@ -28,7 +28,8 @@ import sys
 from pathlib import Path
 
 # Each line holds its own files' packages and those of the lines it builds on.
-HOLDS = {"run": ("run",), "web": ("run", "web"), "test": ("run", "test"), "ci": ("get", "run", "web", "test", "ci"),
+HOLDS = {"run": ("run",), "web": ("run", "web"), "webtest": ("run", "web", "webtest"), "test": ("run", "test"),
+         "ci": ("get", "run", "web", "webtest", "test", "ci"),
          "get": ("get",)}
 TAGS = tuple(HOLDS)
 TAG_LINE = re.compile(r"^# README line: (\S+)\s*$")

@@ -1,26 +1,35 @@
 #!/usr/bin/env node
-// The page in a real browser: Debian's Chromium driven by playwright-core
-// (no browser download), in one mode (JSPI, or the Worker mode forced). Every
-// program's worked dialogue is typed as keys, and both the program's bytes
-// and the terminal's buffer are compared with what the dialogue gives, byte
-// for byte; then a malformed number, Ctrl-C while waiting, Backspace, Ctrl-D,
-// Ctrl-Z Enter, and a 10 x 10 matrix pasted into rowsort. A screenshot of each
-// program's finished dialogue is kept.
+// The page in a real browser, in one engine (Chromium, Firefox or WebKit, by
+// ./drivers.mjs) and one mode (JSPI, or the Worker mode forced; or neither,
+// where the page must say what runs it). Every program's worked dialogue is
+// typed as keys, and both the program's bytes and the terminal's buffer are
+// compared with what the dialogue gives, byte for byte; then a malformed
+// number, Ctrl-C while waiting, Backspace, Ctrl-D, Ctrl-Z Enter, and a 10 x 10
+// matrix pasted into rowsort. A screenshot of each program's finished
+// dialogue is kept.
 //
-//   node web/browser/test-page.mjs --site build-web/site --chromium /usr/bin/chromium
-//        --mode jspi|worker --screenshots DIR
+// The page comes from web/serve.mjs, or with --server plain from a server
+// that sends no headers of its own (python3 -m http.server), as a static
+// host does: there the service worker gives the Worker mode its isolation,
+// and once loaded the page must run with the server stopped.
+//
+//   node web/browser/test-page.mjs --site build-web/site --engine chromium|firefox|webkit
+//        [--browser PATH] --mode jspi|worker|unsupported [--server own|plain] [--screenshots DIR]
 import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
-import { chromium } from "playwright-core";
+import { defaultExecutable, launch } from "./drivers.mjs";
 
 const { values: options } = parseArgs({
   options: {
     site: { type: "string" },
-    chromium: { type: "string", default: "/usr/bin/chromium" },
+    engine: { type: "string", default: "chromium" },
+    browser: { type: "string" },
     mode: { type: "string", default: "jspi" },
+    server: { type: "string", default: "own" },
+    python: { type: "string", default: "python3" },
     screenshots: { type: "string" },
   },
 });
@@ -28,10 +37,21 @@ const here = dirname(fileURLToPath(import.meta.url));
 
 // The page's server, on a free port; its URL.
 function serve(site) {
-  const server = spawn(process.execPath, [join(here, "..", "serve.mjs"), site, "0"],
-                       { stdio: ["ignore", "pipe", "inherit"] });
+  const plain = options.server === "plain";
+  const server = plain
+    ? spawn(options.python, ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
+            { stdio: ["ignore", "pipe", "ignore"] })
+    : spawn(process.execPath, [join(here, "..", "serve.mjs"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
   return new Promise((resolve, reject) => {
-    server.stdout.once("data", (d) => resolve({ server, url: String(d).trim() }));
+    let said = "";
+    server.stdout.on("data", (d) => {
+      said += d;
+      const port = plain ? /port (\d+)/.exec(said)?.[1] : /:(\d+)\//.exec(said)?.[1];
+      if (port !== undefined) {
+        server.stdout.removeAllListeners("data");
+        resolve({ server, url: `http://127.0.0.1:${port}/` });
+      }
+    });
     server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
   });
 }
@@ -132,23 +152,39 @@ const more = [
 
 const failures = [];
 let passed = 0;
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Until test(what()) holds; a page that is navigating meanwhile is asked again.
 async function poll(page, what, test, seconds = 10) {
   const end = Date.now() + seconds * 1000;
+  let value;
   for (;;) {
-    const value = await page.evaluate(what);
-    if (test(value)) {
-      return value;
+    try {
+      value = await page.evaluate(what);
+      if (test(value)) {
+        return value;
+      }
+    } catch (e) {
+      value = `(${e.message})`;
     }
     if (Date.now() > end) {
       throw new Error(`timed out; last: ${JSON.stringify(value)}`);
     }
-    await new Promise((r) => setTimeout(r, 20));
+    await pause(20);
   }
 }
 
+const query = options.mode === "unsupported" ? "" : `?mode=${options.mode}`;
+// The page at `url` (with `more` after the mode), once it is ready: where the
+// service worker must first isolate it, after the page has loaded once more.
+async function open(page, url, more = "") {
+  await page.goto(`${url}${query}${more}`);
+  await poll(page, () => window.consolePage !== undefined && document.documentElement.dataset.isolation !== "starting",
+             (r) => r === true, 20);
+}
+
 async function runCase(page, c, screenshot) {
-  await page.check(`#program-${c.name}`);
+  await page.click(`#program-${c.name}`);
   await page.click("#run");
   await poll(page, () => window.consolePage.state.running, (r) => r === true);
   for (const k of c.keys) {
@@ -158,16 +194,16 @@ async function runCase(page, c, screenshot) {
       await poll(page, () => window.consolePage.waiting(), (w) => w === true);
     }
     if (typeof k === "string") {
-      await page.keyboard.type(k);
-      await page.keyboard.press("Enter");
+      await page.type(k);
+      await page.press("Enter");
     } else if (k.type !== undefined) {
-      await page.keyboard.type(k.type);
+      await page.type(k.type);
     } else if (k.key !== undefined) {
-      await page.keyboard.press(k.key);
+      await page.press(k.key);
     } else {
       await page.evaluate((text) => window.consolePage.terminal.paste(text), k.paste);
     }
-    await new Promise((r) => setTimeout(r, 30));
+    await pause(30);
   }
   let exit;
   try {
@@ -176,12 +212,14 @@ async function runCase(page, c, screenshot) {
     const seen = await page.evaluate(() => window.consolePage.screen());
     throw new Error(`${c.name} did not end; the screen: ${JSON.stringify(seen)}`);
   }
-  const output = await page.evaluate(() => String.fromCharCode(...window.consolePage.state.output));
-  const screen = await page.evaluate(async () => {
+  const { output, screen, status } = await page.evaluate(async () => {
     await window.consolePage.settled();
-    return window.consolePage.screen();
+    return {
+      output: String.fromCharCode(...window.consolePage.state.output),
+      screen: window.consolePage.screen(),
+      status: document.getElementById("status").textContent,
+    };
   });
-  const status = await page.textContent("#status");
   const problems = [];
   const expectedOutput = Buffer.from(c.output, "utf8").toString("latin1");
   if (output !== expectedOutput) {
@@ -197,30 +235,36 @@ async function runCase(page, c, screenshot) {
     problems.push(`status\n  expected ${JSON.stringify(c.status)}\n  found    ${JSON.stringify(status)}`);
   }
   if (screenshot) {
-    await page.screenshot({ path: screenshot, fullPage: true });
+    await page.screenshot(screenshot);
   }
   return problems;
 }
 
-const { server, url } = await serve(options.site);
-const browser = await chromium.launch({
-  executablePath: options.chromium,
-  headless: true,
-  args: ["--no-sandbox"],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 900, height: 1000 } });
-  const errors = [];
-  page.on("console", (m) => {
-    if (m.type() === "error" || m.type() === "warning") {
-      errors.push(`${m.type()}: ${m.text()}`);
-    }
-  });
-  page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
-  await page.goto(`${url}?mode=${options.mode}`);
+const check = async (title, body) => {
+  try {
+    await body();
+    passed++;
+    console.log(`ok ${title}`);
+  } catch (e) {
+    failures.push(title);
+    console.log(`FAILED ${title}\n  ${e.message}`);
+  }
+};
+// JSON with the keys in order (a driver may hand an object's keys back in another).
+const canonical = (v) => JSON.stringify(v, (_, x) =>
+  (x !== null && typeof x === "object" && !Array.isArray(x) ? Object.fromEntries(Object.entries(x).sort()) : x));
+const expectEqual = (what, expected, found) => {
+  if (canonical(expected) !== canonical(found)) {
+    throw new Error(`${what}\n  expected ${JSON.stringify(expected)}\n  found    ${JSON.stringify(found)}`);
+  }
+};
+
+// The dialogues, the keyboard, the zoom; and from a plain server, offline.
+async function runs(browser, page, url, stopServer) {
   const mode = await page.evaluate(() => window.consolePage.state.mode);
   if (mode !== options.mode) {
-    throw new Error(`the page runs in mode ${mode}, not ${options.mode}`);
+    const note = await page.evaluate(() => document.getElementById("unsupported").textContent);
+    throw new Error(`the page runs in mode ${mode}, not ${options.mode} (its note: ${JSON.stringify(note)})`);
   }
   if (options.screenshots) {
     mkdirSync(options.screenshots, { recursive: true });
@@ -235,7 +279,7 @@ try {
       problems = [String(e.message ?? e)];
     }
     if (problems.length > 0) {
-      await page.goto(`${url}?mode=${options.mode}`);  // a fresh page for the next case
+      await open(page, url);  // a fresh page for the next case
     }
     if (problems.length === 0) {
       passed++;
@@ -245,42 +289,27 @@ try {
       console.log(`FAILED ${c.title}\n  ${problems.join("\n  ")}`);
     }
   }
-  const check = async (title, body) => {
-    try {
-      await body();
-      passed++;
-      console.log(`ok ${title}`);
-    } catch (e) {
-      failures.push(title);
-      console.log(`FAILED ${title}\n  ${e.message}`);
-    }
-  };
-  const expectEqual = (what, expected, found) => {
-    if (JSON.stringify(expected) !== JSON.stringify(found)) {
-      throw new Error(`${what}\n  expected ${JSON.stringify(expected)}\n  found    ${JSON.stringify(found)}`);
-    }
-  };
-  const waiting = () => poll(page, () => window.consolePage.waiting(), (w) => w === true);
-  const ended = () => poll(page, () => window.consolePage.state.exit, (e) => e !== null);
+  const waiting = (p = page) => poll(p, () => window.consolePage.waiting(), (w) => w === true);
+  const ended = (p = page) => poll(p, () => window.consolePage.state.exit, (e) => e !== null);
 
   await check("keyboard only: pick with the arrows, Run with Enter, then Run again", async () => {
-    await page.goto(`${url}?mode=${options.mode}`);
-    await page.keyboard.press("Tab");
+    await open(page, url);
+    await page.press("Tab");
     for (let k = 0; k < 3; k++) {
-      await page.keyboard.press("ArrowDown");
+      await page.press("ArrowDown");
     }
-    await page.keyboard.press("Tab");
+    await page.press("Tab");
     expectEqual("the focus", "run", await page.evaluate(() => document.activeElement.id));
-    await page.keyboard.press("Enter");
+    await page.press("Enter");
     await waiting();
-    await page.keyboard.type("97");
-    await page.keyboard.press("Enter");
+    await page.type("97");
+    await page.press("Enter");
     expectEqual("the exit code", 0, await ended());
     expectEqual("the focus after the run", "again", await page.evaluate(() => document.activeElement.id));
-    await page.keyboard.press("Enter");
+    await page.press("Enter");
     await waiting();
-    await page.keyboard.type("91");
-    await page.keyboard.press("Enter");
+    await page.type("91");
+    await page.press("Enter");
     expectEqual("the exit code of the second run", 0, await ended());
     const screen = await page.evaluate(async () => {
       await window.consolePage.settled();
@@ -289,14 +318,32 @@ try {
     expectEqual("the second run's screen", "91\nNe Prostoe!", screen);
   });
 
+  if (stopServer !== null) {
+    await check("loaded once, the page runs with its server stopped", async () => {
+      await poll(page, () => navigator.serviceWorker.ready.then((r) => r.active !== null), (r) => r === true, 20);
+      await stopServer();
+      await open(page, url, "&offline#primecheck");
+      await waiting();
+      await page.type("91");
+      await page.press("Enter");
+      expectEqual("the exit code", 0, await ended());
+      const seen = await page.evaluate(async () => {
+        await window.consolePage.settled();
+        return { screen: window.consolePage.screen(), mode: window.consolePage.state.mode };
+      });
+      expectEqual("the screen and mode offline", { screen: "91\nNe Prostoe!", mode: options.mode }, seen);
+    });
+    return;
+  }
+
+  // A 450-pixel window at a pixel ratio of 2 is a 900-pixel one at 200 %
+  // zoom (WebKit's driver sets no ratio: its layout is the same at 1).
   await check("at 200 % zoom the page fits its width and the terminal's lines wrap within it", async () => {
-    const zoomed = await browser.newPage({ viewport: { width: 450, height: 800 }, deviceScaleFactor: 2 });
-    zoomed.on("console", (m) => m.type() === "error" && errors.push(`error: ${m.text()}`));
-    zoomed.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
-    await zoomed.goto(`${url}?mode=${options.mode}#zigzag`);
-    await poll(zoomed, () => window.consolePage.waiting(), (w) => w === true);
-    await zoomed.keyboard.press("Enter");
-    await poll(zoomed, () => window.consolePage.state.exit, (e) => e === 0);
+    const zoomed = await browser.newPage({ width: 450, height: 800, scale: browser.engine === "webkit" ? 1 : 2 });
+    await open(zoomed, url, "&zoomed#zigzag");  // a load of its own, where the window is the same
+    await waiting(zoomed);
+    await zoomed.press("Enter");
+    expectEqual("the exit code", 0, await ended(zoomed));
     const fit = await zoomed.evaluate(async () => {
       await window.consolePage.settled();
       return {
@@ -306,8 +353,9 @@ try {
       };
     });
     if (options.screenshots) {
-      await zoomed.screenshot({ path: join(options.screenshots, "zoom-200.png"), fullPage: true });
+      await zoomed.screenshot(join(options.screenshots, "zoom-200.png"));
     }
+    page.errors.push(...zoomed.errors);
     await zoomed.close();
     expectEqual("the page wider than the window", false, fit.overflow);
     if (!(fit.cols < 80 && fit.cols >= 36)) {
@@ -315,35 +363,64 @@ try {
     }
     expectEqual("zigzag's square", dialogues.find((d) => d.name === "zigzag").screen.join("\n"), fit.screen);
   });
+}
 
+// Neither JSPI nor SharedArrayBuffer: WebKit as it is started without
+// JSC_useSharedArrayBuffer, the others with both taken away before the page runs.
+async function unsupported(browser, page, url) {
   await check("a browser with neither JSPI nor SharedArrayBuffer is told which browsers work", async () => {
-    const bare = await browser.newPage();
-    await bare.addInitScript(() => {
-      delete WebAssembly.Suspending;
-      delete globalThis.SharedArrayBuffer;
-    });
-    await bare.goto(url);
-    const seen = await bare.evaluate(() => ({
+    if (browser.engine !== "webkit") {
+      await page.addInitScript(() => {
+        delete WebAssembly.Suspending;
+        delete globalThis.SharedArrayBuffer;
+      });
+    }
+    await open(page, url);
+    const seen = await page.evaluate(() => ({
+      mode: window.consolePage.state.mode,
       note: document.getElementById("unsupported").hidden ? "" : document.getElementById("unsupported").textContent,
       run: document.getElementById("run").disabled,
     }));
-    await bare.close();
-    if (!/Chrome or Edge 137 or later/.test(seen.note) || !/Firefox, Safari/.test(seen.note) || !seen.run) {
+    if (seen.mode !== null || !/Chrome or Edge 137 or later/.test(seen.note) || !/Firefox, Safari/.test(seen.note) ||
+        !seen.run) {
       throw new Error(`the page shows ${JSON.stringify(seen)}`);
     }
   });
+}
 
-  if (errors.length > 0) {
-    failures.push("no console errors");
-    console.log(`FAILED the page's console had:\n  ${errors.join("\n  ")}`);
+const { server, url } = await serve(options.site);
+let browser = null;
+try {
+  // WebKit offers SharedArrayBuffer in an isolated page only so; as Safari does.
+  const env = options.mode === "unsupported" ? {} : { JSC_useSharedArrayBuffer: "1" };
+  browser = await launch(options.engine, { executable: options.browser ?? defaultExecutable[options.engine], env });
+  console.log(`${options.engine} (${browser.version}), mode ${options.mode}, server ${options.server}`);
+  const page = await browser.newPage({ width: 900, height: 1000 });
+  if (options.mode === "unsupported") {
+    await unsupported(browser, page, url);
+  } else {
+    await open(page, url);
+    const stopServer = options.server !== "plain" ? null : () => new Promise((resolve) => {
+      server.once("exit", resolve);
+      server.kill();
+    });
+    await runs(browser, page, url, stopServer);
   }
+  if (page.errors.length > 0) {
+    failures.push("no console errors");
+    console.log(`FAILED the page's console had:\n  ${page.errors.join("\n  ")}`);
+  }
+} catch (e) {
+  failures.push(String(e.message ?? e));
+  console.log(`FAILED ${e.message ?? e}`);
 } finally {
-  await browser.close();
+  await browser?.close();
   server.kill();
 }
+const what = `${options.engine} ${options.mode}${options.server === "plain" ? ", plain server" : ""}`;
 if (failures.length === 0 && passed > 0) {
-  console.log(`browser: all ${passed} cases passed (${options.mode})`);
+  console.log(`browser: all ${passed} cases passed (${what})`);
 } else {
-  console.log(`browser: ${failures.length} of ${passed + failures.length} cases failed (${options.mode})`);
+  console.log(`browser: ${failures.length} of ${passed + failures.length} cases failed (${what})`);
   process.exitCode = 1;
 }

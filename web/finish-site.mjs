@@ -1,0 +1,111 @@
+#!/usr/bin/env node
+// The last step of the site's build: the page's modules named in its head,
+// the service worker, named for this build's files (so that a browser which
+// keeps an older site takes the new one whole), and a .br and a .gz beside
+// every file, which a server that knows them (web/serve.mjs) sends to a
+// browser that takes them.
+//   node web/finish-site.mjs build-web/site
+import { createHash } from "node:crypto";
+import { readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { dirname, join, relative, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { brotliCompressSync, constants, gzipSync } from "node:zlib";
+
+const site = process.argv[2];
+const here = dirname(fileURLToPath(import.meta.url));
+const packed = /\.(br|gz)$/;
+
+function files(dir) {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    const path = join(dir, e.name);
+    return e.isDirectory() ? files(path) : e.isFile() ? [path] : [];
+  });
+}
+
+// Packed copies of files no longer in the site go with them.
+for (const f of files(site).filter((f) => packed.test(f))) {
+  try {
+    statSync(f.replace(packed, ""));
+  } catch {
+    rmSync(f);
+  }
+}
+
+// The page's modules, each named in its head (<link rel="modulepreload">), so
+// that the browser fetches and compiles them all at once rather than one
+// import deeper at a time: the static imports below its module script.
+function preloaded(page) {
+  const html = readFileSync(page, "utf8");
+  const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(html);
+  if (entry === null) {
+    return;
+  }
+  const seen = new Set();
+  const walk = (file) => {
+    const text = readFileSync(join(site, file), "utf8");
+    for (const [, spec] of text.matchAll(/^import\s+(?:[^;]*?\s+from\s+)?"(\.[^"]+)";/gm)) {
+      const named = relative(site, join(site, dirname(file), spec)).split(sep).join("/");
+      if (!seen.has(named)) {
+        seen.add(named);
+        walk(named);
+      }
+    }
+  };
+  walk(entry[1]);
+  // The largest first: it is the one the page waits for on a slow network.
+  const size = (m) => statSync(join(site, m)).size;
+  const links = [entry[1], ...seen].sort((a, b) => size(b) - size(a) || (a < b ? -1 : 1)).filter((m) => !html.includes(`<link rel="modulepreload" href="${m}">`))
+    .map((m) => `<link rel="modulepreload" href="${m}">\n`).join("");
+  if (links !== "") {
+    writeFileSync(page, html.replace(entry[0], `${links}${entry[0]}`));
+  }
+}
+preloaded(join(site, "index.html"));
+
+const worker = "service-worker.js";
+const own = files(site).filter((f) => !packed.test(f) && relative(site, f) !== worker).sort();
+const version = createHash("sha256");
+for (const f of own) {
+  version.update(relative(site, f)).update("\0").update(readFileSync(f));
+}
+const names = own.map((f) => relative(site, f).split(sep).join("/"));
+const made =
+  `// Made by web/finish-site.mjs from web/service-worker.js for this build.\n` +
+  `const version = ${JSON.stringify(version.digest("hex").slice(0, 16))};\n` +
+  `const files = ${JSON.stringify(names)};\n` +
+  readFileSync(join(here, "service-worker.js"), "utf8");
+let before = null;
+try {
+  before = readFileSync(join(site, worker), "utf8");
+} catch {
+  // the first build
+}
+if (before !== made) {
+  writeFileSync(join(site, worker), made);
+}
+
+const newer = (a, b) => {
+  try {
+    return statSync(a).mtimeMs > statSync(b).mtimeMs;
+  } catch {
+    return false;
+  }
+};
+for (const f of [...own, join(site, worker)]) {
+  if (newer(`${f}.br`, f) || newer(`${f}.gz`, f)) {
+    continue;  // packed since the file last changed
+  }
+  const data = readFileSync(f);
+  const br = brotliCompressSync(data, {
+    params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: data.length },
+  });
+  const gz = gzipSync(data, { level: 9 });
+  // Where packing gains nothing, the file goes as it is.
+  for (const [suffix, body] of [[".br", br], [".gz", gz]]) {
+    if (body.length < data.length) {
+      writeFileSync(`${f}${suffix}`, body);
+    } else {
+      rmSync(`${f}${suffix}`, { force: true });
+    }
+  }
+}
