@@ -57,13 +57,13 @@ CASES = [
     ("a ci package in the test line", README.replace("libgtest-dev python3\n#", "libgtest-dev python3 clang-format\n#"),
      LISTS, ["README.md:6 (the test line): extra clang-format, in no file of packages.d tagged run or test"]),
     ("a list without its tag", README, {**LISTS, "windows": "wine64 g++-mingw-w64-x86-64\n"},
-     ['packages.d/windows: the first line is not "# README line: run|web|test|ci|get"'
+     ['packages.d/windows: the first line is not "# README line: run|web|webtest|test|ci|get"'
       " (its packages: wine64 g++-mingw-w64-x86-64)"]),
     ("a get list without its line", README, {**LISTS, "get": "# README line: get\ngit\n"},
      ["README.md:12 (the ci line): missing git, listed in packages.d/get",
       'README.md: no apt-get line under "# get: ..." (it would name: git)']),
     ("a line without its tag", README.replace("# ci: all that .ci/run installs\n", ""), LISTS,
-     ["README.md:11: an apt-get line without \"# TAG:\" (run, web, test, ci, get) above it",
+     ["README.md:11: an apt-get line without \"# TAG:\" (run, web, webtest, test, ci, get) above it",
       'README.md: no apt-get line under "# ci: ..." (it would name: clang clang-format cmake g++ libgtest-dev nodejs'
       ' python3)']),
     ("commands whose packages are not named", README + COMMANDS, LISTS,
