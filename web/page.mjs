@@ -69,22 +69,33 @@ terminal.attachCustomKeyEventHandler((e) => {
 });
 
 // On a phone the soft keyboard covers the bottom of the page: the line being
-// typed (the terminal's input field sits at its cursor) is kept above it.
+// typed (the terminal's input field sits at its cursor) is kept above it and
+// above the on-screen keys, once the terminal has been fitted and drawn.
+let keeping = false;
 function keepCursorInView() {
-  const view = window.visualViewport;
-  const field = terminal.textarea;
-  if (!view || !field || document.activeElement !== field) {
+  if (keeping || !window.visualViewport) {
     return;
   }
-  const cursor = field.getBoundingClientRect();
-  const bottom = view.offsetTop + view.height - element("keys").getBoundingClientRect().height;
-  if (cursor.bottom > bottom) {
-    window.scrollBy(0, cursor.bottom - bottom + 8);
-  } else if (cursor.top < view.offsetTop) {
-    window.scrollBy(0, cursor.top - view.offsetTop - 8);
-  }
+  keeping = true;
+  requestAnimationFrame(() => {
+    keeping = false;
+    const view = window.visualViewport;
+    const field = terminal.textarea;
+    if (document.activeElement !== field) {
+      return;
+    }
+    const cursor = field.getBoundingClientRect();
+    const bottom = view.offsetTop + view.height - element("keys").getBoundingClientRect().height;
+    if (cursor.bottom > bottom) {
+      window.scrollBy(0, cursor.bottom - bottom + 4);
+    } else if (cursor.top < view.offsetTop) {
+      window.scrollBy(0, cursor.top - view.offsetTop - 4);
+    }
+  });
 }
 window.visualViewport?.addEventListener("resize", keepCursorInView);
+terminal.onResize(keepCursorInView);
+terminal.onCursorMove(keepCursorInView);
 
 const state = {
   name: null, exit: null, running: false, stopped: false, mode, output: [], shownAt: null, enterAt: null,
