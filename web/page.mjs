@@ -20,6 +20,21 @@ const asked = new URLSearchParams(location.search).get("mode");
 const forced = asked === "jspi" || asked === "worker" ? asked : null;
 const mode = forced !== null ? (can[forced] ? forced : null) : can.jspi ? "jspi" : can.worker ? "worker" : null;
 
+const modules = new Map();
+function compiled(name) {
+  if (!modules.has(name)) {
+    modules.set(name, fetch(`bin/${name}.wasm`)
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`bin/${name}.wasm: ${r.status}`))))
+      .then((b) => WebAssembly.compile(b)));
+  }
+  return modules.get(name);
+}
+// The program named in the address is fetched and compiled while the
+// terminal is made.
+if (mode !== null && programs.some((p) => `#${p.name}` === location.hash)) {
+  compiled(location.hash.slice(1));
+}
+
 const terminal = new Terminal({
   cols: 80,
   rows: 24,
@@ -28,14 +43,10 @@ const terminal = new Terminal({
   fontFamily: "ui-monospace, 'DejaVu Sans Mono', monospace",
   fontSize: 16,
   scrollback: 2000,
-  // The dialogue as text a screen reader reads, line by line.
-  screenReaderMode: true,
   // Standard error in a red that reads well on black.
   theme: { red: "#ff8080" },
 });
 terminal.open(element("terminal"));
-// New output is announced once the reader has finished what it says.
-terminal.element.querySelector(".live-region")?.setAttribute("aria-live", "polite");
 
 // As many columns as the room holds, at most 80 (at least 20), so that at a
 // large zoom lines wrap as at a narrow terminal instead of running off the
@@ -56,6 +67,12 @@ function fitTerminal() {
 fitTerminal();
 new ResizeObserver(fitTerminal).observe(element("terminal"));
 
+// The dialogue as text a screen reader reads, line by line (turned on once
+// the terminal has its size: its rows are made once); new output announced
+// once the reader has finished what it says.
+terminal.options.screenReaderMode = true;
+terminal.element.querySelector(".live-region")?.setAttribute("aria-live", "polite");
+
 // Escape leaves the terminal for the next control: the programs read lines
 // of text and are never sent an escape, so the key is the page's.
 terminal.attachCustomKeyEventHandler((e) => {
@@ -72,8 +89,9 @@ terminal.attachCustomKeyEventHandler((e) => {
 // typed (the terminal's input field sits at its cursor) is kept above it and
 // above the on-screen keys, once the terminal has been fitted and drawn.
 let keeping = false;
+const touchScreen = window.matchMedia("(any-pointer: coarse)");
 function keepCursorInView() {
-  if (keeping || !window.visualViewport) {
+  if (keeping || !window.visualViewport || !touchScreen.matches) {
     return;
   }
   keeping = true;
@@ -118,15 +136,6 @@ for (const key of document.querySelectorAll("#keys button")) {
   key.addEventListener("click", () => typed(key.dataset.send));
 }
 
-const modules = new Map();
-function compiled(name) {
-  if (!modules.has(name)) {
-    modules.set(name, fetch(`bin/${name}.wasm`)
-      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`bin/${name}.wasm: ${r.status}`))))
-      .then((b) => WebAssembly.compile(b)));
-  }
-  return modules.get(name);
-}
 
 // A Worker made ahead of the run that will need it.
 let spare = null;
@@ -316,10 +325,13 @@ function start(name) {
 async function switchTo(name) {
   run?.stop();
   await ending;
-  // The last run's output still queued in the terminal lands before the
-  // reset, not on the new screen.
-  await settled();
-  terminal.reset();
+  // A terminal that has shown a run is cleared for the next, once it has
+  // taken all the last run wrote: output still queued would land on the new
+  // screen.
+  if (state.name !== null) {
+    await settled();
+    terminal.reset();
+  }
   state.name = name;
   state.exit = null;
   state.stopped = false;
@@ -334,8 +346,10 @@ async function switchTo(name) {
   element("stop").hidden = false;
   element("keys").hidden = false;
   say(`${name} is running.`);
-  showSource(name);
-  element("console").scrollIntoView({ block: "nearest" });
+  if (element("source").open) {
+    showSource(name);
+  }
+  requestAnimationFrame(() => element("console").scrollIntoView({ block: "nearest" }));
   terminal.focus();
   ending = begin(name).then(
     (code) => {
@@ -439,7 +453,24 @@ if (mode === null) {
   });
   element("again").addEventListener("click", () => start(state.name));
   element("stop").addEventListener("click", () => run?.stop());
-  element("source").addEventListener("toggle", () => sourceShown === null && showSource(chosen()));
+  // The source is fetched when it is opened (or a report marks it); until a
+  // run, it is the picked program's.
+  const picked = () => {
+    if (state.name === null) {
+      element("source-name").textContent = `programs/${chosen()}/main.cpp`;
+      if (element("source").open) {
+        showSource(chosen());
+      }
+    }
+  };
+  picked();
+  element("picker").addEventListener("change", picked);
+  element("source").addEventListener("toggle", () => {
+    const name = state.name ?? chosen();
+    if (element("source").open && sourceShown !== name) {
+      showSource(name);
+    }
+  });
   // A program named in the address (#primediv) starts at once, and so does
   // one named later.
   const named = () => {
