@@ -255,7 +255,7 @@ async function markStatement(name, { place, line }) {
   state.marked = { first, line };
   element("source").open = true;
   const box = element("source-lines");
-  box.scrollTop = items[first - 1].offsetTop - box.offsetTop - box.clientHeight / 3;
+  box.scrollTop = items[first - 1].offsetTop - box.clientHeight / 3;
 }
 
 // --- runs ----------------------------------------------------------------

@@ -241,13 +241,21 @@ try {
           (li.classList.contains("failed") ? [k + 1] : [])),
         lines: [...document.querySelectorAll("#source-lines li code")].map((c) => c.textContent),
         note: document.getElementById("source-note").textContent,
+        // Whether the marked lines are in the source's box as it is scrolled.
+        inView: (() => {
+          const box = document.getElementById("source-lines").getBoundingClientRect();
+          return [...document.querySelectorAll("#source-lines li.failed")].every((li) => {
+            const r = li.getBoundingClientRect();
+            return r.top >= box.top && r.bottom <= box.bottom;
+          });
+        })(),
       }));
       const file = readFileSync(join(root, "programs", name, "main.cpp"), "utf8").replace(/\n$/, "").split("\n");
       expectEqual(`${name}: the source shown`, file, seen.lines);
       expectEqual(`${name}: the lines marked`, Array.from({ length: last - first + 1 }, (_, k) => first + k),
                   seen.marked);
-      expect(`${name}: the source is open and its note names line ${last}`,
-             seen.open && seen.note.includes(`line ${last} of the source`), seen.note);
+      expect(`${name}: the source is open, its note names line ${last}, and the marked lines are in view`,
+             seen.open && seen.note.includes(`line ${last} of the source`) && seen.inView, seen);
     }
     await runProgram(page, "primecheck");
     await answer(page, "91");
