@@ -31,5 +31,5 @@ export function exitMeaning(name, code) {
     return "a run-time error (the report above names it)";
   }
   const what = runTimeErrors[code];
-  return `run-time error ${code}${what ? `: ${what}` : ""}`;
+  return `a run-time error${what ? ` (${what})` : ""}`;
 }

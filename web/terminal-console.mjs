@@ -14,15 +14,18 @@ const backspaces = new Set(["\x7f", "\b"]);
 const encoder = new TextEncoder();
 
 export class TerminalConsole {
-  // `screen.write(data)` shows bytes or text.
-  constructor(screen) {
+  // `screen.write(data, fd)` shows bytes (with the stream they were written
+  // to) or text (the echo); `waiting(true)` is called when a request of the
+  // program starts to wait for input, `waiting(false)` when it goes on.
+  constructor(screen, { waiting = () => {} } = {}) {
     this.screen = screen;
+    this.told = waiting;
     this.line = [];            // the line being typed: one string per character
     this.ending = false;       // Ctrl-Z typed at the start of the line
     this.queue = [];           // bytes handed to the program and not yet read
     this.ends = 0;             // ends of input handed over and not yet read
     this.interrupted = false;  // an interruption no request has answered yet
-    this.waiter = null;        // the request that waits: called when it can go on
+    this.waiter = null;        // the request that waits: { go, fail }
     this.afterCr = false;
     this.open = true;          // false once the program has ended
   }
@@ -115,7 +118,8 @@ export class TerminalConsole {
     const w = this.waiter;
     if (w !== null && (this.interrupted || this.queue.length > 0 || this.ends > 0)) {
       this.waiter = null;
-      w();
+      this.told(false);
+      w.go();
     }
   }
 
@@ -130,6 +134,14 @@ export class TerminalConsole {
     this.waiter = null;
   }
 
+  // Stops the run: the request that waits fails with `reason` (which
+  // unwinds a program suspended in it), and later requests are refused.
+  stop(reason) {
+    const w = this.waiter;
+    this.close();
+    w?.fail(reason);
+  }
+
   // --- the program's requests -----------------------------------------------
 
   // Answers `answer()` once input or an interruption is there.
@@ -137,8 +149,12 @@ export class TerminalConsole {
     if (this.interrupted || this.queue.length > 0 || this.ends > 0) {
       return answer();
     }
-    return new Promise((resolve) => {
-      this.waiter = () => resolve(answer());
+    if (!this.open) {
+      return { errno: errno.IO };
+    }
+    return new Promise((resolve, reject) => {
+      this.waiter = { go: () => resolve(answer()), fail: reject };
+      this.told(true);
     });
   }
 
@@ -171,10 +187,13 @@ export class TerminalConsole {
   }
 
   write(fd, bytes) {
+    if (!this.open) {
+      return { errno: errno.IO };
+    }
     if (this.takeInterruption()) {
       return { errno: errno.INTR };
     }
-    this.screen.write(bytes);
+    this.screen.write(bytes, fd);
     return { count: bytes.length };
   }
 

@@ -14,7 +14,7 @@ export function answering(console, shared, { ended, failed }) {
     Atomics.store(control, 0, 1);
     Atomics.notify(control, 0);
   };
-  return async (request) => {
+  const handle = async (request) => {
     if (request.op === "exit") {
       ended(request.code);
     } else if (request.op === "failed") {
@@ -33,4 +33,11 @@ export function answering(console, shared, { ended, failed }) {
       answer(r.errno ? -r.errno : r ? 1 : 0);
     }
   };
+  // A request that fails because the run was stopped (the console is
+  // closed, its Worker ended) gets no answer.
+  return (request) => handle(request).catch((e) => {
+    if (console.open !== false) {
+      throw e;
+    }
+  });
 }

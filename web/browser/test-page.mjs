@@ -79,7 +79,7 @@ const more = [
     output: "Runtime error 106 at 0000:000F.\r\n",
     screen: ["x", "Runtime error 106 at 0000:000F."],
     exit: 106,
-    status: "primediv ended with exit code 106: run-time error 106: a token that is not a valid number, or out of range.",
+    status: "primediv ended with exit code 106: a run-time error (a token that is not a valid number, or out of range).",
   },
   {
     title: "a malformed number in divisors gives its report on standard error and exit code 1",
