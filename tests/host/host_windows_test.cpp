@@ -47,7 +47,8 @@ TEST(ErrorNumbers, Win32ErrorsMapToRunTimeErrors) {
                                   {256, 162},
                                   {ERROR_OPERATION_ABORTED, 162}};
   for (const error_case& c : cases) {
-    EXPECT_EQ(host::error_number(c.e), c.number) << "Win32 error " << c.e;
+    EXPECT_EQ(console::detail::run_time_error(host::failure_of(c.e)), c.number)
+        << "Win32 error " << c.e;
   }
 }
 
@@ -138,10 +139,10 @@ TEST(Streams, PipeDataThenItsEndOnceTheWriterHasClosed) {
   const host::transfer first = host::read(block.data(), block.size());
   EXPECT_EQ(std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(first.count)),
             "12\r\n");
-  EXPECT_EQ(first.error, 0);
+  EXPECT_FALSE(first.error.refused());
   const host::transfer end = host::read(block.data(), block.size());
   EXPECT_EQ(end.count, 0U);
-  EXPECT_EQ(end.error, 0) << "the writer's close is the end of the data, not an error";
+  EXPECT_FALSE(end.error.refused()) << "the writer's close is the end of the data, not an error";
   EXPECT_FALSE(end.interrupted);
 }
 
@@ -152,7 +153,7 @@ TEST(Streams, WriteToAPipeWhoseReaderHasGoneIsABrokenPipe) {
   const std::array<std::uint8_t, 3> bytes{'a', 'b', 'c'};
   const host::transfer t = host::write(host::channel::output, bytes.data(), bytes.size());
   EXPECT_TRUE(t.broken_pipe);
-  EXPECT_NE(t.error, 0);
+  EXPECT_TRUE(t.error.refused());
   EXPECT_FALSE(t.interrupted);
 }
 
@@ -170,7 +171,7 @@ TEST(Streams, FileGetsTheBytesAndAClosedHandleIsError6) {
     const std::array<std::uint8_t, 4> bytes{'1', ' ', '2', ' '};
     const host::transfer t = host::write(host::channel::output, bytes.data(), bytes.size());
     EXPECT_EQ(t.count, 4U);
-    EXPECT_EQ(t.error, 0);
+    EXPECT_FALSE(t.error.refused());
   }
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   std::array<char, 8> back{};
@@ -181,7 +182,7 @@ TEST(Streams, FileGetsTheBytesAndAClosedHandleIsError6) {
 
   const StandardHandle in(STD_INPUT_HANDLE, nullptr);
   std::array<std::uint8_t, 16> block{};
-  EXPECT_EQ(host::read(block.data(), block.size()).error, 6);
+  EXPECT_EQ(console::detail::run_time_error(host::read(block.data(), block.size()).error), 6);
 }
 
 TEST(Streams, InputIsReadyWithDataOrTheEndAndNotOnAnEmptyPipe) {
@@ -236,7 +237,7 @@ TEST_F(Interruption, ReleasesAReadThatWaitsOnAnEmptyPipe) {
       << "an arriving interruption raises the library's flag";
   EXPECT_TRUE(t.interrupted);
   EXPECT_EQ(t.count, 0U);
-  EXPECT_EQ(t.error, 0) << "a released request is an interruption, never an error";
+  EXPECT_FALSE(t.error.refused()) << "a released request is an interruption, never an error";
   EXPECT_TRUE(host::interrupt_requested());
   arriving_.join();
   EXPECT_TRUE(handled_);
@@ -265,10 +266,10 @@ TEST_F(Interruption, AcknowledgedUntilAFurtherOneReleasesAWriteThatWaits) {
   do {
     t = host::write(host::channel::output, bytes.data(), bytes.size() - written);
     written += t.count;
-  } while (!t.interrupted && t.error == 0 && written < bytes.size());
+  } while (!t.interrupted && !t.error.refused() && written < bytes.size());
   EXPECT_TRUE(t.interrupted) << written << " bytes written";
   EXPECT_LT(written, bytes.size());
-  EXPECT_EQ(t.error, 0);
+  EXPECT_FALSE(t.error.refused());
 }
 
 TEST_F(Interruption, ClosingTheConsoleIsLeftToTheSystem) {
