@@ -17,7 +17,8 @@
 
 #if defined(CONSOLE_POSIX_PORTABLE)
 // The program's main, which every program defines: places count from it.
-extern "C" const char program_main[] __asm__(CONSOLE_MAIN_SYMBOL);
+// Declared with any arguments, as a program defines main with or without.
+extern "C" void program_main(...) __asm__(CONSOLE_MAIN_SYMBOL);
 #else
 // The start of the program's image, placed by the linker.
 extern "C" const char __ehdr_start[];  // NOLINT(bugprone-reserved-identifier)
@@ -195,6 +196,7 @@ before look_before_request(stream_access& a, bool for_writing) {
   return before::request;
 }
 
+#if !defined(CONSOLE_POSIX_PORTABLE)
 // A descriptor of our own is kept above the standard ones, one of which may be
 // closed and must stay so. Closes `fd` when it cannot be moved.
 int above_standard(int fd) {
@@ -217,11 +219,6 @@ bool same_file(const struct stat& x, const struct stat& y) {
 // chroot or a container), the path may lead to another file, which is then
 // closed at once, unused.
 void to_own_description(stream_access& a, channel c) {
-#if defined(CONSOLE_POSIX_PORTABLE)
-  // POSIX offers no way to open a pipe anew: the stream keeps looking first.
-  static_cast<void>(a);
-  static_cast<void>(c);
-#else
   std::array<char, 32> path{};
   std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", a.fd);
   const int access = c == channel::input ? O_RDONLY : O_WRONLY;
@@ -237,8 +234,8 @@ void to_own_description(stream_access& a, channel c) {
   }
   a.fd = own;
   a.how = way::own;
-#endif
 }
+#endif
 
 void settle(stream_access& a, channel c) {
   a.settled = true;
@@ -264,11 +261,17 @@ stream_access& access_to(channel c) {
 }
 
 // Counts the requests that looked first, moving a busy pipe to a description
-// of its own.
+// of its own. POSIX alone offers no safe way to open a pipe anew: there the
+// stream keeps looking first.
 void count_request(stream_access& a, channel c) {
+#if defined(CONSOLE_POSIX_PORTABLE)
+  static_cast<void>(a);
+  static_cast<void>(c);
+#else
   if (a.how == way::look_first && a.fifo && ++a.requests == requests_before_own_description) {
     to_own_description(a, c);
   }
+#endif
 }
 
 bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
@@ -305,15 +308,19 @@ bool read_unless_interrupted(int fd, std::uint8_t* into, std::size_t capacity, s
 
 #if defined(CONSOLE_POSIX_PORTABLE)
 // The name the program was started under, as the C library hands argv to
-// the program's initialisers where it does (glibc, macOS, the BSDs; the
-// build checks it).
+// the initialisers of the image where it does (glibc, macOS, the BSDs; the
+// build checks it). The initialiser's address is put in their table itself,
+// so that no merging of initialisers calls it without its arguments.
 std::string_view started_as;
-#if defined(CONSOLE_INITIALISERS_TAKE_ARGUMENTS)
-[[gnu::constructor]] void note_name(int argc, char** argv) {
+#if defined(CONSOLE_INITIALISER_SECTION)
+void note_name(int argc, char** argv, char** /*environment*/) {
   if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
     started_as = argv[0];
   }
 }
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+[[gnu::used, gnu::section(CONSOLE_INITIALISER_SECTION)]] void (*name_noter)(int, char**,
+                                                                            char**) = &note_name;
 #endif
 #endif
 
@@ -464,7 +471,7 @@ void acknowledge_interrupt() { interrupt_flag = 0; }
 void exit(int code) { ::_exit(code); }
 
 #if defined(CONSOLE_POSIX_PORTABLE)
-std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&program_main[0]); }
+std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&program_main); }
 #else
 std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]); }
 #endif

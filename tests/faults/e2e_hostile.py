@@ -175,13 +175,16 @@ class StrayProc(unittest.TestCase):
 
 class NoName(unittest.TestCase):
     def test_the_report_names_a_module_without_a_name_to_start_under(self):
+        # The program's own file names it; the POSIX host on POSIX alone has
+        # no way to that name, and the report then names none.
+        module = b"" if e2e.POSIX_PORTABLE else b"divisors"
         for argv0 in ("", "some/dir/"):
             with self.subTest(argv0=argv0):
                 p = subprocess.run([argv0], executable=e2e.command("divisors")[-1], input=b"x\r\n",
                                    capture_output=True, timeout=30)
                 self.assertEqual(p.returncode, 1)
-                self.assertRegex(p.stderr, rb"^Exception EInOutError in module divisors at "
-                                           rb"[0-9A-F]{8}\.\r\nInvalid numeric input\.\r\n\r\n$")
+                self.assertRegex(p.stderr, rb"^Exception EInOutError in module " + module +
+                                 rb" at [0-9A-F]{8}\.\r\nInvalid numeric input\.\r\n\r\n$")
 
 
 if __name__ == "__main__":
