@@ -6,24 +6,23 @@
 // what an interruption does) is the core's.
 //
 // Writing a host for a further system:
-//   1. read and write make one request each, and say what the system said:
-//      the count moved, a refused request's error as a `failure`, whether the
+//   1. read and write each move bytes once and say what the system said: the
+//      count moved, a refused request's error as a `failure`, whether the
 //      other end has gone, whether an interruption is pending.
-//   2. A request never fails because a stream is not ready: one that would
-//      have to wait (a stream left in non-blocking mode included) waits until
-//      the stream takes or gives some bytes, so "would block" is never an
-//      error. A write may take part; the core asks again for the rest where
-//      can_wait says the stream takes it later.
-//   3. A wait ends early only for the keyboard interruption, and without a
-//      window: one that arrives before or during a request's wait makes the
-//      request come back at once with `interrupted` set, never held until
-//      the stream is ready.
-//   4. The system's errors go into a `failure`: a `meaning` for those that
-//      have one, else the number as POSIX numbers the error (a table only
-//      where the system numbers them otherwise).
-//   5. Where places are code addresses (places_code.cpp), image_base gives
-//      the address the offsets count from; program_name the name the program
-//      was started under, without its directory.
+//   2. "Would block" is never an error: a request that would have to wait (a
+//      stream left in non-blocking mode too) waits until the stream gives or
+//      takes some bytes. A write may take part: where can_wait says the
+//      stream takes the rest later, the core asks again.
+//   3. An interruption that arrives at any moment of a request (before it,
+//      between a look at the stream and the request, during its wait) makes
+//      it come back at once with `interrupted`: no check followed by a
+//      request that can block.
+//   4. A `failure` carries a `meaning` where the error has one, else the
+//      number as POSIX numbers the error; a table only where the system
+//      numbers them otherwise. The core turns it into a run-time error.
+//   5. image_base (where places are code addresses, places_code.cpp) gives
+//      what a place counts from; program_name the name the program was
+//      started under, without its directory.
 #ifndef CONSOLE_HOST_HPP
 #define CONSOLE_HOST_HPP
 
