@@ -113,7 +113,10 @@ struct Pipe {
   }
 };
 
-TEST(Streams, PipesFilesAndTheNulDeviceAreNoConsole) {
+// A pipe, in non-blocking mode (PIPE_NOWAIT) too, takes the rest of a short
+// write later; the NUL device is as a file, where a short write is a full
+// device.
+TEST(Streams, PipesFilesAndTheNulDeviceAreNoConsoleAndOnlyAPipeCanWait) {
   Pipe p;
   const HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
@@ -121,10 +124,16 @@ TEST(Streams, PipesFilesAndTheNulDeviceAreNoConsole) {
   {
     const StandardHandle out(STD_OUTPUT_HANDLE, p.write);
     EXPECT_FALSE(host::is_console(host::channel::output));
+    EXPECT_TRUE(host::can_wait(host::channel::output));
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    if (SetNamedPipeHandleState(p.write, &mode, nullptr, nullptr) != 0) {
+      EXPECT_TRUE(host::can_wait(host::channel::output)) << "in non-blocking mode";
+    }
   }
   {
     const StandardHandle out(STD_OUTPUT_HANDLE, nul);
     EXPECT_FALSE(host::is_console(host::channel::output));
+    EXPECT_FALSE(host::can_wait(host::channel::output));
   }
   CloseHandle(nul);
 }
@@ -168,6 +177,7 @@ TEST(Streams, FileGetsTheBytesAndAClosedHandleIsError6) {
   {
     const StandardHandle out(STD_OUTPUT_HANDLE, file);
     EXPECT_FALSE(host::is_console(host::channel::output));
+    EXPECT_FALSE(host::can_wait(host::channel::output));
     const std::array<std::uint8_t, 4> bytes{'1', ' ', '2', ' '};
     const host::transfer t = host::write(host::channel::output, bytes.data(), bytes.size());
     EXPECT_EQ(t.count, 4U);
