@@ -324,26 +324,6 @@ void note_name(int argc, char** argv, char** /*environment*/) {
 #endif
 #endif
 
-// The name the program was started under, argv[0] without its directory;
-// where it gives none, the name of the program's own file, or nothing.
-std::string_view invocation_name() {
-#if defined(CONSOLE_POSIX_PORTABLE)
-  return started_as.substr(started_as.find_last_of('/') + 1);
-#else
-  const std::string_view name = program_invocation_short_name;
-  if (!name.empty()) {
-    return name;
-  }
-  static std::array<char, 4096> path{};
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<std::size_t>(n) == path.size()) {
-    return {};
-  }
-  const std::string_view whole(path.data(), static_cast<std::size_t>(n));
-  return whole.substr(whole.find_last_of('/') + 1);
-#endif
-}
-
 }  // namespace
 
 failure failure_of(int e) {
@@ -476,6 +456,24 @@ std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&program_m
 std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]); }
 #endif
 
-std::string_view program_name() { return invocation_name(); }
+// The name the program was started under, argv[0] without its directory;
+// where it gives none, the name of the program's own file, or nothing.
+std::string_view program_name() {
+#if defined(CONSOLE_POSIX_PORTABLE)
+  return started_as.substr(started_as.find_last_of('/') + 1);
+#else
+  const std::string_view name = program_invocation_short_name;
+  if (!name.empty()) {
+    return name;
+  }
+  static std::array<char, 4096> path{};
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) == path.size()) {
+    return {};
+  }
+  const std::string_view whole(path.data(), static_cast<std::size_t>(n));
+  return whole.substr(whole.find_last_of('/') + 1);
+#endif
+}
 
 }  // namespace console::host
