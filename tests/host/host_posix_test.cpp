@@ -6,14 +6,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <sys/select.h>
-#include <thread>
 #include <unistd.h>
 
 #include "console/core.hpp"
@@ -25,6 +21,8 @@
 // runs once, as if something else happened just then.
 std::function<void()> after_ready;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<int> looks{0};
+// The write end of the pipe that a late writer sends one more byte into.
+volatile std::sig_atomic_t late_pipe = -1;
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" int __real_pselect(int n, fd_set* r, fd_set* w, fd_set* x, const timespec* t,
@@ -97,7 +95,8 @@ TEST(Interruption, IgnoredOnEntryStaysIgnored) {
 // bytes just after the host's look found them, and the interruption arrives
 // at that moment too: the read must come back interrupted at once, not wait
 // in the system for input that may never come. (Should it wait, a writer
-// ends the wait after a while with one more byte, and the read returns that.)
+// ends the wait after a while with one more byte, and the read returns that;
+// it is an alarm, whose handler writes the byte, the read going on after it.)
 TEST(Interruption, EndsAReadWhoseBytesASecondReaderTookAfterTheLook) {
   std::array<int, 2> pipe_ends{};
   ASSERT_EQ(::pipe(pipe_ends.data()), 0);
@@ -113,23 +112,17 @@ TEST(Interruption, EndsAReadWhoseBytesASecondReaderTookAfterTheLook) {
     std::raise(SIGINT);
   };
   looks = 0;
-  std::mutex m;
-  std::condition_variable done;
-  bool finished = false;
-  std::thread late_writer([&] {
-    std::unique_lock<std::mutex> lock(m);
-    if (!done.wait_for(lock, std::chrono::seconds(2), [&] { return finished; })) {
-      static_cast<void>(::write(pipe_ends[1], "z", 1));
-    }
-  });
+  late_pipe = pipe_ends[1];
+  struct sigaction late_writer {};
+  late_writer.sa_handler = [](int /*signal*/) { static_cast<void>(::write(late_pipe, "z", 1)); };
+  sigemptyset(&late_writer.sa_mask);
+  late_writer.sa_flags = SA_RESTART;
+  ASSERT_EQ(sigaction(SIGALRM, &late_writer, nullptr), 0);
+  ::alarm(2);
   std::array<std::uint8_t, 16> into{};
   const console::host::transfer t = console::host::read(into.data(), into.size());
-  {
-    const std::lock_guard<std::mutex> lock(m);
-    finished = true;
-  }
-  done.notify_one();
-  late_writer.join();
+  ::alarm(0);
+  std::signal(SIGALRM, SIG_DFL);
   const bool looked = looks > 0;
   after_ready = nullptr;
   console::host::open(false);
