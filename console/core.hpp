@@ -38,7 +38,8 @@ struct input_state {
 struct output_state {
   std::array<std::uint8_t, block_size> buffer{};
   std::size_t count = 0;
-  bool console = false;  // fixed when the run starts
+  bool console = false;   // fixed when the run starts
+  bool can_wait = false;  // a pipe or a terminal, which takes the rest of a write later
 };
 
 struct run_state {
@@ -67,6 +68,9 @@ void start();
 
 // Records the first failure of the statement.
 void set_pending(std::uint32_t code);
+
+// The run-time error number of a refused request.
+std::uint16_t run_time_error(host::failure f);
 
 // Acts on a keyboard interruption that arrived since the last console
 // operation (only where the variant catches it).
@@ -107,9 +111,6 @@ bool go_on_after_interruption();
 // calling finish) as finish does; returns when that end is a success, leaving
 // the exit status to main.
 void end_unfinished_run();
-
-// The place of a return address as an offset into the program's image.
-std::uintptr_t place_of(const void* return_address);
 
 }  // namespace console::detail
 

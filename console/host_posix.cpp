@@ -10,12 +10,19 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <setjmp.h>  // NOLINT(modernize-deprecated-headers): sigjmp_buf is POSIX's
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(CONSOLE_POSIX_PORTABLE)
+// The program's main, which every program defines: places count from it.
+// Declared with any arguments, as a program defines main with or without.
+extern "C" void program_main(...) __asm__(CONSOLE_MAIN_SYMBOL);
+#else
 // The start of the program's image, placed by the linker.
 extern "C" const char __ehdr_start[];  // NOLINT(bugprone-reserved-identifier)
+#endif
 
 namespace console::host {
 namespace {
@@ -25,6 +32,14 @@ namespace {
 // the same press.
 volatile std::sig_atomic_t interrupt_flag = 0;
 bool catching = false;
+
+// Set while a read that may block is on its way: an interruption that
+// arrives then leaves it through request_jump, whether it came just before
+// the read began or while it waits. A read is safe to leave so, and the bytes
+// of one that had just come back are of no more use: an interruption while
+// reading ends the run.
+volatile std::sig_atomic_t jump_armed = 0;
+sigjmp_buf request_jump;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // How requests go to one standard stream, settled at its first request. Where
 // the interruption is caught, no request may sleep in the system: one that
@@ -66,6 +81,10 @@ extern "C" void on_interrupt(int /*signal*/) {
   interrupt_flag = 1;
   raise_attention();
   errno = saved;
+  if (jump_armed != 0) {
+    jump_armed = 0;
+    siglongjmp(request_jump, 1);  // NOLINT(cert-err52-cpp): out of a read, no destructor passed
+  }
 }
 
 int descriptor(channel c) { return static_cast<int>(c); }
@@ -177,6 +196,7 @@ before look_before_request(stream_access& a, bool for_writing) {
   return before::request;
 }
 
+#if !defined(CONSOLE_POSIX_PORTABLE)
 // A descriptor of our own is kept above the standard ones, one of which may be
 // closed and must stay so. Closes `fd` when it cannot be moved.
 int above_standard(int fd) {
@@ -215,6 +235,7 @@ void to_own_description(stream_access& a, channel c) {
   a.fd = own;
   a.how = way::own;
 }
+#endif
 
 void settle(stream_access& a, channel c) {
   a.settled = true;
@@ -240,79 +261,84 @@ stream_access& access_to(channel c) {
 }
 
 // Counts the requests that looked first, moving a busy pipe to a description
-// of its own.
+// of its own. POSIX alone offers no safe way to open a pipe anew: there the
+// stream keeps looking first.
 void count_request(stream_access& a, channel c) {
+#if defined(CONSOLE_POSIX_PORTABLE)
+  static_cast<void>(a);
+  static_cast<void>(c);
+#else
   if (a.how == way::look_first && a.fifo && ++a.requests == requests_before_own_description) {
     to_own_description(a, c);
   }
+#endif
 }
 
 bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
 
 transfer moved(std::size_t count, bool interrupted) {
-  return {.count = count, .error = 0, .interrupted = interrupted, .broken_pipe = false};
+  return {.count = count, .error = {}, .interrupted = interrupted, .broken_pipe = false};
 }
 
-transfer refused_after(std::size_t count, int e) {
-  return {
-      .count = count, .error = error_number(e), .interrupted = false, .broken_pipe = e == EPIPE};
+transfer refused(int e) {
+  return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = e == EPIPE};
 }
 
-// The name of the program's own file, for a report when it was started under
-// no name; empty where the system does not say.
-std::string_view own_file_name() {
-  static std::array<char, 4096> path{};
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<std::size_t>(n) == path.size()) {
-    return {};
+// One read request, made so that an interruption that is caught ends it at
+// any moment (see jump_armed). False when one did; else `n` is the read's
+// answer.
+bool read_unless_interrupted(int fd, std::uint8_t* into, std::size_t capacity, ssize_t& n) {
+  if (sigsetjmp(request_jump, 0) != 0) {  // NOLINT(cert-err52-cpp)
+    // Left through the handler, which blocks the interruption while it runs.
+    sigset_t interrupt{};
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    return false;
   }
-  const std::string_view whole(path.data(), static_cast<std::size_t>(n));
-  return whole.substr(whole.find_last_of('/') + 1);
+  jump_armed = 1;
+  if (pending()) {
+    jump_armed = 0;
+    return false;
+  }
+  n = ::read(fd, into, capacity);
+  jump_armed = 0;
+  return true;
 }
 
-// The name the program was started under, argv[0] without its directory.
-std::string_view invocation_name() {
-#if defined(CONSOLE_HAVE_INVOCATION_NAME)
-  return program_invocation_short_name;
-#else
-  // The first of the process's arguments, as /proc gives them.
-  static std::array<char, 4096> arguments{};
-  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return {};
+#if defined(CONSOLE_POSIX_PORTABLE)
+// The name the program was started under, as the C library hands argv to
+// the initialisers of the image where it does (glibc, macOS, the BSDs; the
+// build checks it). The initialiser's address is put in their table itself,
+// so that no merging of initialisers calls it without its arguments.
+std::string_view started_as;
+#if defined(CONSOLE_INITIALISER_SECTION)
+void note_name(int argc, char** argv, char** /*environment*/) {
+  if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
+    started_as = argv[0];
   }
-  const ssize_t n = ::read(fd, arguments.data(), arguments.size() - 1);
-  ::close(fd);
-  if (n <= 0) {
-    return {};
-  }
-  const std::string_view first(arguments.data());  // a NUL ends it
-  return first.substr(first.find_last_of('/') + 1);
+}
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+[[gnu::used, gnu::section(CONSOLE_INITIALISER_SECTION)]] void (*name_noter)(int, char**,
+                                                                            char**) = &note_name;
 #endif
-}
+#endif
 
 }  // namespace
 
-std::uint16_t error_number(int e) {
+failure failure_of(int e) {
   switch (e) {
     case ENOSPC:
-    case EFBIG: return 101;
+    case EFBIG: return {.what = meaning::disk_full};
     case EACCES:
-    case EPERM: return 5;
-    case ENOENT: return 2;
+    case EPERM: return {.what = meaning::access_denied};
+    case ENOENT: return {.what = meaning::not_found};
     case EMFILE:
-    case ENFILE: return 4;
-    case EBADF: return 6;
-    default: break;
+    case ENFILE: return {.what = meaning::too_many_open_files};
+    case EBADF: return {.what = meaning::bad_handle};
+    case EIO: return {.what = meaning::device_failure};
+    default: return {.what = meaning::other, .number = static_cast<std::uint32_t>(e)};
   }
-  // Other errors keep their own number where it has no message of its own,
-  // so that the 32-bit report reads "I/O error N"; the rest, EIO among them,
-  // are a device failure.
-  constexpr int device_failure = 162;
-  if (e > 6 && e <= 255 && e != 100 && e != 101 && e != 106) {
-    return static_cast<std::uint16_t>(e);
-  }
-  return device_failure;
 }
 
 void open(bool catch_interrupt) {
@@ -354,7 +380,16 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
     if (step == before::look_again) {
       continue;
     }
-    const ssize_t n = ::read(a.fd, into, capacity);
+    ssize_t n = 0;
+    if (a.how == way::look_first) {
+      // The stream was ready, but a second reader of it may take the bytes
+      // first, and the read then waits in the system.
+      if (!read_unless_interrupted(a.fd, into, capacity, n)) {
+        return moved(0, true);
+      }
+    } else {
+      n = ::read(a.fd, into, capacity);
+    }
     if (n >= 0) {
       count_request(a, channel::input);
       return moved(static_cast<std::size_t>(n), false);
@@ -367,7 +402,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
         return moved(0, true);
       }
     } else if (e != EINTR) {
-      return refused_after(0, e);
+      return refused(e);
     }
   }
 }
@@ -381,35 +416,30 @@ bool input_ready() {
   return select_one(a.fd, false, &now, nullptr) > 0;
 }
 
+bool can_wait(channel c) { return access_to(c).can_wait; }
+
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   stream_access& a = access_to(c);
-  std::size_t done = 0;
   for (;;) {
     const before step = look_before_request(a, true);
     if (step == before::interrupted) {
-      return moved(done, true);
+      return moved(0, true);
     }
     if (step == before::look_again) {
       continue;
     }
-    const ssize_t n = ::write(a.fd, from + done, count - done);
+    const ssize_t n = ::write(a.fd, from, count);
     if (n >= 0) {
-      done += static_cast<std::size_t>(n);
       count_request(a, c);
-      // A stream that took part of it takes the rest once it has room; on a
-      // file a short write is the device's answer.
-      if (done == count || n == 0 || !a.can_wait) {
-        return moved(done, pending());
-      }
-      continue;
+      return moved(static_cast<std::size_t>(n), pending());
     }
     const int e = errno;
     if (would_block(e)) {
       if (wait_for(a, true) == waited::interrupted) {
-        return moved(done, true);
+        return moved(0, true);
       }
     } else if (e != EINTR) {
-      return refused_after(done, e);
+      return refused(e);
     }
   }
 }
@@ -420,11 +450,30 @@ void acknowledge_interrupt() { interrupt_flag = 0; }
 
 void exit(int code) { ::_exit(code); }
 
+#if defined(CONSOLE_POSIX_PORTABLE)
+std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&program_main); }
+#else
 std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]); }
+#endif
 
+// The name the program was started under, argv[0] without its directory;
+// where it gives none, the name of the program's own file, or nothing.
 std::string_view program_name() {
-  const std::string_view name = invocation_name();
-  return name.empty() ? own_file_name() : name;
+#if defined(CONSOLE_POSIX_PORTABLE)
+  return started_as.substr(started_as.find_last_of('/') + 1);
+#else
+  const std::string_view name = program_invocation_short_name;
+  if (!name.empty()) {
+    return name;
+  }
+  static std::array<char, 4096> path{};
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) == path.size()) {
+    return {};
+  }
+  const std::string_view whole(path.data(), static_cast<std::size_t>(n));
+  return whole.substr(whole.find_last_of('/') + 1);
+#endif
 }
 
 }  // namespace console::host

@@ -2,17 +2,16 @@
 #ifndef CONSOLE_HOST_POSIX_HPP
 #define CONSOLE_HOST_POSIX_HPP
 
-#include <cstdint>
+#include "host.hpp"
 
 namespace console::host {
 
-// The run-time error number of a refused request with system error `e`.
-//   ENOSPC, EFBIG -> 101    EACCES, EPERM -> 5    ENOENT -> 2
-//   EMFILE, ENFILE -> 4     EBADF -> 6
-//   EIO, and numbers that mean something else here (below 7, 100, 101, 106,
-//   above 255) -> 162, a device failure
-//   any other e -> e, which the 32-bit report shows as "I/O error e"
-std::uint16_t error_number(int e);
+// What system error `e` means to the library:
+//   ENOSPC, EFBIG: disk full    EACCES, EPERM: access denied
+//   ENOENT: not found           EMFILE, ENFILE: too many open files
+//   EBADF: bad handle           EIO: device failure
+//   any other e: e itself
+failure failure_of(int e);
 
 }  // namespace console::host
 

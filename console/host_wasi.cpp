@@ -49,25 +49,37 @@ const stream_kind& kind_of(channel c) {
   return k;
 }
 
-// The run-time error number of each WASI error number, by the rules of the
-// POSIX host's table: the number of the same error on Linux where it has no
-// message of its own, 101, 5, 2, 4 and 6 where it has, and 162 (a device
-// failure) for EIO and for the numbers that mean something else here.
-// NOTCAPABLE, WASI's own refusal of a right not granted, is an access denied.
-constexpr std::array<std::uint8_t, 77> run_time_errors{
-    0,   7,   5,   98,  99,  97,  11,  114, 6,   74,   // SUCCESS 2BIG ACCES ... BADF BADMSG
+// The POSIX number (as Linux gives it) of each WASI error number below
+// NOTCAPABLE, for the errors that have no meaning of their own.
+constexpr std::array<std::uint8_t, 76> posix_numbers{
+    0,   7,   13,  98,  99,  97,  11,  114, 9,   74,   // SUCCESS 2BIG ACCES ... BADF BADMSG
     16,  125, 10,  103, 111, 104, 35,  89,  33,  122,  // BUSY CANCELED ... DOM DQUOT
-    17,  14,  101, 113, 43,  84,  115, 162, 22,  162,  // EXIST FAULT FBIG ... INTR INVAL IO
-    162, 21,  40,  4,   31,  90,  72,  36,  162, 102,  // ISCONN ISDIR LOOP MFILE ... NETDOWN
-    162, 4,   105, 19,  2,   8,   37,  67,  12,  42,   // NETUNREACH NFILE ... NOENT ... NOMSG
-    92,  101, 38,  107, 20,  39,  131, 88,  95,  25,   // NOPROTOOPT NOSPC ... NOTTY
-    162, 75,  130, 5,   32,  71,  93,  91,  34,  30,   // NXIO OVERFLOW OWNERDEAD PERM PIPE ...
-    29,  162, 116, 110, 26,  18,  5,                   // SPIPE SRCH STALE ... XDEV NOTCAPABLE
+    17,  14,  27,  113, 43,  84,  115, 4,   22,  5,    // EXIST FAULT FBIG ... INTR INVAL IO
+    106, 21,  40,  24,  31,  90,  72,  36,  100, 102,  // ISCONN ISDIR LOOP MFILE ... NETDOWN
+    101, 23,  105, 19,  2,   8,   37,  67,  12,  42,   // NETUNREACH NFILE ... NOENT ... NOMSG
+    92,  28,  38,  107, 20,  39,  131, 88,  95,  25,   // NOPROTOOPT NOSPC ... NOTTY
+    6,   75,  130, 1,   32,  71,  93,  91,  34,  30,   // NXIO OVERFLOW OWNERDEAD PERM PIPE ...
+    29,  3,   116, 110, 26,  18,                       // SPIPE SRCH STALE ... XDEV
 };
 
-std::uint16_t error_number(__wasi_errno_t e) {
-  constexpr std::uint16_t device_failure = 162;
-  return e < run_time_errors.size() ? run_time_errors[e] : device_failure;
+failure failure_of(__wasi_errno_t e) {
+  switch (e) {
+    case __WASI_ERRNO_NOSPC:
+    case __WASI_ERRNO_FBIG: return {.what = meaning::disk_full};
+    case __WASI_ERRNO_ACCES:
+    case __WASI_ERRNO_PERM:
+    case __WASI_ERRNO_NOTCAPABLE: return {.what = meaning::access_denied};  // a right not granted
+    case __WASI_ERRNO_NOENT: return {.what = meaning::not_found};
+    case __WASI_ERRNO_MFILE:
+    case __WASI_ERRNO_NFILE: return {.what = meaning::too_many_open_files};
+    case __WASI_ERRNO_BADF: return {.what = meaning::bad_handle};
+    case __WASI_ERRNO_IO: return {.what = meaning::device_failure};
+    default: break;
+  }
+  if (e < posix_numbers.size()) {
+    return {.what = meaning::other, .number = posix_numbers[e]};
+  }
+  return {.what = meaning::device_failure};
 }
 
 // An interruption has answered a request.
@@ -80,12 +92,12 @@ void arrive() {
 }
 
 constexpr transfer moved(std::size_t count, bool was_interrupted) {
-  return {.count = count, .error = 0, .interrupted = was_interrupted, .broken_pipe = false};
+  return {.count = count, .error = {}, .interrupted = was_interrupted, .broken_pipe = false};
 }
 
-transfer refused(std::size_t count, __wasi_errno_t e) {
-  return {.count = count,
-          .error = error_number(e),
+transfer refused(__wasi_errno_t e) {
+  return {.count = 0,
+          .error = failure_of(e),
           .interrupted = false,
           .broken_pipe = e == __WASI_ERRNO_PIPE};
 }
@@ -158,7 +170,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
         arrive();
       }
     } else {
-      return refused(0, e);
+      return refused(e);
     }
   }
 }
@@ -170,30 +182,27 @@ bool input_ready() {
   return poll_for(descriptor(channel::input), __WASI_EVENTTYPE_FD_READ, false).ready;
 }
 
+bool can_wait(channel c) { return kind_of(c).can_wait; }
+
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
-  std::size_t done = 0;
   for (;;) {
     if (interruption_pending) {
-      return moved(done, true);
+      return moved(0, true);
     }
-    const __wasi_ciovec_t v{.buf = from + done, .buf_len = count - done};
+    const __wasi_ciovec_t v{.buf = from, .buf_len = count};
     __wasi_size_t n = 0;
     const __wasi_errno_t e = __wasi_fd_write(descriptor(c), &v, 1, &n);
     if (e == __WASI_ERRNO_SUCCESS) {
-      done += n;
-      // A stream that took part of it takes the rest once it has room; on a
-      // file a short write is the device's answer.
-      if (done == count || n == 0 || !kind_of(c).can_wait) {
-        return moved(done, interruption_pending);
-      }
-    } else if (e == __WASI_ERRNO_INTR) {
+      return moved(n, interruption_pending);
+    }
+    if (e == __WASI_ERRNO_INTR) {
       arrive();
     } else if (e == __WASI_ERRNO_AGAIN) {
       if (poll_for(descriptor(c), __WASI_EVENTTYPE_FD_WRITE, true).interrupted) {
         arrive();
       }
     } else {
-      return refused(done, e);
+      return refused(e);
     }
   }
 }
@@ -203,10 +212,6 @@ bool interrupt_requested() { return interruption_pending; }
 void acknowledge_interrupt() { interruption_pending = false; }
 
 void exit(int code) { __wasi_proc_exit(static_cast<__wasi_exitcode_t>(code)); }
-
-// A module has no image whose addresses a place could be an offset into: its
-// reports name places in the source instead.
-std::uintptr_t image_base() { return 0; }
 
 std::string_view program_name() {
   // The programs take no arguments: argv[0] and whatever else the runner

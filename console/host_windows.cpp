@@ -51,11 +51,11 @@ DWORD request_size(std::size_t count) {
 }
 
 constexpr transfer moved(std::size_t count, bool was_interrupted) {
-  return {.count = count, .error = 0, .interrupted = was_interrupted, .broken_pipe = false};
+  return {.count = count, .error = {}, .interrupted = was_interrupted, .broken_pipe = false};
 }
 
 transfer refused(DWORD e, bool broken_pipe) {
-  return {.count = 0, .error = error_number(e), .interrupted = false, .broken_pipe = broken_pipe};
+  return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = broken_pipe};
 }
 
 bool is_pipe(HANDLE h) { return GetFileType(h) == FILE_TYPE_PIPE; }
@@ -76,30 +76,22 @@ void wait_a_moment() { Sleep(1); }
 
 }  // namespace
 
-std::uint16_t error_number(unsigned long e) {
+failure failure_of(unsigned long e) {
   switch (e) {
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL: return 101;
-    case ERROR_ACCESS_DENIED: return 5;
+    case ERROR_DISK_FULL: return {.what = meaning::disk_full};
+    case ERROR_ACCESS_DENIED: return {.what = meaning::access_denied};
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return 2;
-    case ERROR_TOO_MANY_OPEN_FILES: return 4;
-    case ERROR_INVALID_HANDLE: return 6;
+    case ERROR_PATH_NOT_FOUND: return {.what = meaning::not_found};
+    case ERROR_TOO_MANY_OPEN_FILES: return {.what = meaning::too_many_open_files};
+    case ERROR_INVALID_HANDLE: return {.what = meaning::bad_handle};
     case ERROR_NOT_READY:
     case ERROR_CRC:
     case ERROR_WRITE_FAULT:
     case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE: return 162;
-    default: break;
+    case ERROR_GEN_FAILURE: return {.what = meaning::device_failure};
+    default: return {.what = meaning::other, .number = static_cast<std::uint32_t>(e)};
   }
-  // Other errors keep their own number where it has no message of its own,
-  // so that the 32-bit report reads "I/O error N"; the rest are a device
-  // failure.
-  constexpr std::uint16_t device_failure = 162;
-  if (e > 6 && e <= 255 && e != 100 && e != 101 && e != 106) {
-    return static_cast<std::uint16_t>(e);
-  }
-  return device_failure;
 }
 
 std::string_view module_name(std::string_view argv0) {
@@ -214,6 +206,15 @@ bool input_ready() {
   return available > 0;
 }
 
+// A pipe, in non-blocking mode (PIPE_NOWAIT) too, takes the rest of a write
+// later, and so does a console.
+bool can_wait(channel c) {
+  const HANDLE h = handle_of(c);
+  return is_pipe(h) || console_handle(h);
+}
+
+// A pipe in non-blocking mode with too little room takes part and says so
+// with TRUE: the short count goes to the core, which asks again for the rest.
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   const HANDLE h = handle_of(c);
   for (;;) {

@@ -39,8 +39,8 @@ bool refill(std::size_t keep_from) {
     if (t.interrupted && active_policy.catch_interrupt) {
       stop_interrupted();
     }
-    if (t.error != 0 && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
-      set_pending(t.error);
+    if (t.error.refused() && !(t.broken_pipe && active_policy.broken_pipe_is_end)) {
+      set_pending(run_time_error(t.error));
       in.length = kept;
       return false;
     }

@@ -19,8 +19,9 @@ struct drain_result {
 };
 
 // Goes on writing the buffer out after a request that came back as `t`. A
-// short write to a file means the device is full; on a terminal the rest goes
-// out in a further request. After an interruption the unwritten rest stays in
+// short write to a file means the device is full; on a stream that can wait
+// (a terminal, a pipe, one left in non-blocking mode too) the rest goes out
+// in a further request. After an interruption the unwritten rest stays in
 // the buffer, unless `through_interrupts` asks to go on (as far as
 // go_on_after_interruption allows).
 drain_result drain_after(host::transfer t, bool through_interrupts) {
@@ -29,8 +30,8 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
   std::size_t done = 0;
   for (;;) {
     done += std::min(t.count, out.count - done);
-    if (t.error != 0) {
-      r.error = t.error;
+    if (t.error.refused()) {
+      r.error = run_time_error(t.error);
       done = out.count;
     } else if (t.interrupted) {
       r.interrupted = true;
@@ -41,7 +42,7 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
         r.abandoned = true;
         break;
       }
-    } else if (done < out.count && (!out.console || t.count == 0)) {
+    } else if (done < out.count && (!out.can_wait || t.count == 0)) {
       r.error = 101;
       done = out.count;
     }

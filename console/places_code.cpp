@@ -3,7 +3,21 @@
 // and addr2line (one byte back) gives the statement's line. The call site
 // the program hands over goes unused here.
 #include "core.hpp"
+#include "host.hpp"
 #include "places.hpp"
+
+namespace {
+
+// The place of a return address: its offset from the host's image base,
+// without the bits that say how the code there runs rather than where it is
+// (bit 0 in Thumb code, which the build names).
+std::uintptr_t place_of(const void* return_address) {
+  constexpr std::uintptr_t mode_bits = CONSOLE_RETURN_ADDRESS_MODE_BITS;
+  return (reinterpret_cast<std::uintptr_t>(return_address) & ~mode_bits) -
+         console::host::image_base();
+}
+
+}  // namespace
 
 // The place is the return address of these functions, so they must stay
 // real calls.

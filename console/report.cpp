@@ -106,7 +106,7 @@ bool write_report(host::channel c, const char* text, std::size_t length) {
     if (t.interrupted && !go_on_after_interruption()) {
       return false;
     }
-    if (t.error != 0 || (k == 0 && !t.interrupted)) {
+    if (t.error.refused() || (k == 0 && !t.interrupted)) {
       return true;
     }
   }

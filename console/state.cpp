@@ -17,6 +17,7 @@ void start() {
   attention.store(false, std::memory_order_relaxed);
   host::open(active_policy.catch_interrupt);
   run.out.console = host::is_console(host::channel::output);
+  run.out.can_wait = host::can_wait(host::channel::output);
   if (run.out.console) {
     // Every output statement is written out at its end.
     attention.store(true, std::memory_order_relaxed);
@@ -49,11 +50,26 @@ void stop_interrupted() {
   host::exit(255);
 }
 
-// The build names the bits of a return address that say how the code there
-// runs rather than where it is (bit 0 in Thumb code); the place leaves them out.
-std::uintptr_t place_of(const void* return_address) {
-  constexpr std::uintptr_t mode_bits = CONSOLE_RETURN_ADDRESS_MODE_BITS;
-  return (reinterpret_cast<std::uintptr_t>(return_address) & ~mode_bits) - host::image_base();
+std::uint16_t run_time_error(host::failure f) {
+  switch (f.what) {
+    case host::meaning::none: return 0;
+    case host::meaning::disk_full: return 101;
+    case host::meaning::access_denied: return 5;
+    case host::meaning::not_found: return 2;
+    case host::meaning::too_many_open_files: return 4;
+    case host::meaning::bad_handle: return 6;
+    case host::meaning::device_failure: break;
+    case host::meaning::other:
+      // Other errors keep their own number where it has no message of its
+      // own, so that the 32-bit report reads "I/O error N"; the numbers that
+      // mean something else here are a device failure.
+      if (f.number > 6 && f.number <= 255 && f.number != 100 && f.number != 101 &&
+          f.number != 106) {
+        return static_cast<std::uint16_t>(f.number);
+      }
+      break;
+  }
+  return 162;
 }
 
 }  // namespace console::detail

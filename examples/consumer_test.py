@@ -177,7 +177,9 @@ class CMakePackage(InstalledPrefix, DialogueChecks):
             with self.subTest(variant=bits):
                 out, err, _ = self.run_program(self.out / f"greeting{bits}", b"Ada\nforty\n")
                 place = int(b"".join(re.search(pattern, out + err).groups()), 16)
-                where = sh(ARGS.addr2line, "-e", self.out / f"greeting{bits}", hex(place - 1)).strip()
+                program = self.out / f"greeting{bits}"
+                address = (place_base(program) + place - 1) & 0xFFFFFFFF
+                where = sh(ARGS.addr2line, "-e", program, hex(address)).strip()
                 self.assertTrue(where.endswith(f"greeting.cpp:{expected_line}"), where)
 
     def test_version_file(self):
@@ -227,6 +229,18 @@ class PkgConfig(InstalledPrefix, DialogueChecks):
 
     def test_dialogue(self):
         self.check_dialogue(self.programs)
+
+
+def place_base(program):
+    """Where a report's place counts from in `program`: the start of its
+    image, at 0 in a position-independent program, or, where the library's
+    POSIX host was built on POSIX alone, the program's main."""
+    cache = (Path(ARGS.build) / "CMakeCache.txt").read_text()
+    if not re.search(r"^CONSOLE_POSIX_PORTABLE:BOOL=ON$", cache, re.M):
+        return 0
+    symbols = subprocess.run([str(Path(ARGS.addr2line).with_name("nm")), program],
+                             capture_output=True, text=True, check=True).stdout
+    return int(re.search(r"^([0-9a-fA-F]+) T main$", symbols, re.M).group(1), 16)
 
 
 def main():

@@ -296,6 +296,27 @@ TEST(WriteFailures, ShortWriteToAFileIsAFullDevice) {
   }
 }
 
+// A pipe that cannot wait (left in non-blocking mode by whoever started us)
+// takes what it has room for and says so with a short count: the rest goes
+// out once it has room, and the run ends well, never with a full device.
+TEST(WriteFailures, ShortWriteToAPipeThatCannotWaitGoesOnWithTheRest) {
+  scripted::setup s;
+  s.output_pipe = true;
+  s.write_faults = {{.request = 0, .accept = 100}, {.request = 1, .accept = 20}};
+  scripted::begin(s);
+  const std::string text(200, 'a');
+  EXPECT_EQ(scripted::run([&] {
+              console::write_text(text, 0);
+              console::end_statement(console::output);
+              EXPECT_EQ(console::pending_error(), 0U);
+              console::finish();
+            }),
+            0);
+  EXPECT_EQ(scripted::recorded().out, text);
+  EXPECT_EQ(scripted::recorded().write_sizes(), (std::vector<std::size_t>{100, 20, 8, 72}));
+  EXPECT_EQ(scripted::recorded().err, "");
+}
+
 TEST(WriteFailures, ShortWriteToATerminalGoesOnWithTheRest) {
   scripted::setup s = to_console();
   s.write_faults = {{.request = 0, .accept = 2}};

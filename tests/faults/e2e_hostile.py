@@ -176,14 +176,17 @@ class NoName(unittest.TestCase):
         # Python refuses to start a program with an empty argv[0] itself
         # (3.13's subprocess too): the shell's exec starts it so.
         bash = need("bash")
+        # The program's own file names it; the POSIX host on POSIX alone has
+        # no way to that name, and the report then names none.
+        module = b"" if e2e.POSIX_PORTABLE else b"divisors"
         for argv0 in ("", "some/dir/"):
             with self.subTest(argv0=argv0):
                 p = subprocess.run([bash, "-c", 'exec -a "$0" "$1"', argv0,
                                     e2e.command("divisors")[-1]],
                                    input=b"x\r\n", capture_output=True, timeout=30)
                 self.assertEqual(p.returncode, 1)
-                self.assertRegex(p.stderr, rb"^Exception EInOutError in module divisors at "
-                                           rb"[0-9A-F]{8}\.\r\nInvalid numeric input\.\r\n\r\n$")
+                self.assertRegex(p.stderr, rb"^Exception EInOutError in module " + module +
+                                 rb" at [0-9A-F]{8}\.\r\nInvalid numeric input\.\r\n\r\n$")
 
 
 if __name__ == "__main__":

@@ -47,7 +47,8 @@ TEST(ErrorNumbers, Win32ErrorsMapToRunTimeErrors) {
                                   {256, 162},
                                   {ERROR_OPERATION_ABORTED, 162}};
   for (const error_case& c : cases) {
-    EXPECT_EQ(host::error_number(c.e), c.number) << "Win32 error " << c.e;
+    EXPECT_EQ(console::detail::run_time_error(host::failure_of(c.e)), c.number)
+        << "Win32 error " << c.e;
   }
 }
 
@@ -112,7 +113,10 @@ struct Pipe {
   }
 };
 
-TEST(Streams, PipesFilesAndTheNulDeviceAreNoConsole) {
+// A pipe, in non-blocking mode (PIPE_NOWAIT) too, takes the rest of a short
+// write later; the NUL device is as a file, where a short write is a full
+// device.
+TEST(Streams, PipesFilesAndTheNulDeviceAreNoConsoleAndOnlyAPipeCanWait) {
   Pipe p;
   const HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
@@ -120,10 +124,16 @@ TEST(Streams, PipesFilesAndTheNulDeviceAreNoConsole) {
   {
     const StandardHandle out(STD_OUTPUT_HANDLE, p.write);
     EXPECT_FALSE(host::is_console(host::channel::output));
+    EXPECT_TRUE(host::can_wait(host::channel::output));
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    if (SetNamedPipeHandleState(p.write, &mode, nullptr, nullptr) != 0) {
+      EXPECT_TRUE(host::can_wait(host::channel::output)) << "in non-blocking mode";
+    }
   }
   {
     const StandardHandle out(STD_OUTPUT_HANDLE, nul);
     EXPECT_FALSE(host::is_console(host::channel::output));
+    EXPECT_FALSE(host::can_wait(host::channel::output));
   }
   CloseHandle(nul);
 }
@@ -138,10 +148,10 @@ TEST(Streams, PipeDataThenItsEndOnceTheWriterHasClosed) {
   const host::transfer first = host::read(block.data(), block.size());
   EXPECT_EQ(std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(first.count)),
             "12\r\n");
-  EXPECT_EQ(first.error, 0);
+  EXPECT_FALSE(first.error.refused());
   const host::transfer end = host::read(block.data(), block.size());
   EXPECT_EQ(end.count, 0U);
-  EXPECT_EQ(end.error, 0) << "the writer's close is the end of the data, not an error";
+  EXPECT_FALSE(end.error.refused()) << "the writer's close is the end of the data, not an error";
   EXPECT_FALSE(end.interrupted);
 }
 
@@ -152,7 +162,7 @@ TEST(Streams, WriteToAPipeWhoseReaderHasGoneIsABrokenPipe) {
   const std::array<std::uint8_t, 3> bytes{'a', 'b', 'c'};
   const host::transfer t = host::write(host::channel::output, bytes.data(), bytes.size());
   EXPECT_TRUE(t.broken_pipe);
-  EXPECT_NE(t.error, 0);
+  EXPECT_TRUE(t.error.refused());
   EXPECT_FALSE(t.interrupted);
 }
 
@@ -167,10 +177,11 @@ TEST(Streams, FileGetsTheBytesAndAClosedHandleIsError6) {
   {
     const StandardHandle out(STD_OUTPUT_HANDLE, file);
     EXPECT_FALSE(host::is_console(host::channel::output));
+    EXPECT_FALSE(host::can_wait(host::channel::output));
     const std::array<std::uint8_t, 4> bytes{'1', ' ', '2', ' '};
     const host::transfer t = host::write(host::channel::output, bytes.data(), bytes.size());
     EXPECT_EQ(t.count, 4U);
-    EXPECT_EQ(t.error, 0);
+    EXPECT_FALSE(t.error.refused());
   }
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   std::array<char, 8> back{};
@@ -181,7 +192,7 @@ TEST(Streams, FileGetsTheBytesAndAClosedHandleIsError6) {
 
   const StandardHandle in(STD_INPUT_HANDLE, nullptr);
   std::array<std::uint8_t, 16> block{};
-  EXPECT_EQ(host::read(block.data(), block.size()).error, 6);
+  EXPECT_EQ(console::detail::run_time_error(host::read(block.data(), block.size()).error), 6);
 }
 
 TEST(Streams, InputIsReadyWithDataOrTheEndAndNotOnAnEmptyPipe) {
@@ -236,7 +247,7 @@ TEST_F(Interruption, ReleasesAReadThatWaitsOnAnEmptyPipe) {
       << "an arriving interruption raises the library's flag";
   EXPECT_TRUE(t.interrupted);
   EXPECT_EQ(t.count, 0U);
-  EXPECT_EQ(t.error, 0) << "a released request is an interruption, never an error";
+  EXPECT_FALSE(t.error.refused()) << "a released request is an interruption, never an error";
   EXPECT_TRUE(host::interrupt_requested());
   arriving_.join();
   EXPECT_TRUE(handled_);
@@ -265,10 +276,10 @@ TEST_F(Interruption, AcknowledgedUntilAFurtherOneReleasesAWriteThatWaits) {
   do {
     t = host::write(host::channel::output, bytes.data(), bytes.size() - written);
     written += t.count;
-  } while (!t.interrupted && t.error == 0 && written < bytes.size());
+  } while (!t.interrupted && !t.error.refused() && written < bytes.size());
   EXPECT_TRUE(t.interrupted) << written << " bytes written";
   EXPECT_LT(written, bytes.size());
-  EXPECT_EQ(t.error, 0);
+  EXPECT_FALSE(t.error.refused());
 }
 
 TEST_F(Interruption, ClosingTheConsoleIsLeftToTheSystem) {

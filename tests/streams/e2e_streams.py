@@ -385,7 +385,10 @@ class NoLostInterruption(unittest.TestCase):
         out = read_all(r)
         os.close(r)
         self.assertEqual(wait(p, 5), 255)
-        self.assertGreaterEqual(len(out), 65536)
+        # The pipe was full: 64 KiB, or where requests look first before each
+        # write (the POSIX host on POSIX alone), full as the system's look
+        # says, which may leave part of its last page unused.
+        self.assertGreaterEqual(len(out), 65536 - (4096 if e2e.POSIX_PORTABLE else 0))
         self.assertLess(len(out), len(expected))
         self.assertEqual(out, expected[:len(out)])
 

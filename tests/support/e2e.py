@@ -38,6 +38,7 @@ WINDOWS = False  # the programs are Windows programs
 WASM = False  # the programs are WebAssembly modules, run under RUNNER
 MACHINE = os.uname().machine  # the machine the programs are built for
 TOOL_PREFIX = ""  # of that machine's addr2line and objdump
+POSIX_PORTABLE = False  # the POSIX host on POSIX alone: places count from main
 STARTED = 0  # how many times a test started a program
 
 
@@ -109,6 +110,10 @@ def image_base(name):
     the address of the segment that holds its first byte (0 for a
     position-independent one, the linker's fixed address for a plain
     static one, such as 0x10000 on 32-bit ARM)."""
+    if POSIX_PORTABLE:
+        symbols = subprocess.run([TOOL_PREFIX + "nm", program(name)],
+                                 capture_output=True, text=True, check=True).stdout
+        return int(re.search(r"^([0-9a-fA-F]+) T main$", symbols, re.M).group(1), 16)
     if WINDOWS:
         headers = subprocess.run([TOOL_PREFIX + "objdump", "-p", program(name)],
                                  capture_output=True, text=True, check=True).stdout
@@ -142,8 +147,10 @@ def addr2line(name, offset):
     if WASM:
         source = os.path.join(os.path.dirname(__file__), "..", "..", "programs", name, "main.cpp")
         return f"{os.path.normpath(source)}:{offset}\n"
-    return subprocess.run([TOOL_PREFIX + "addr2line", "-e", program(name),
-                           hex(image_base(name) + offset - 1)],
+    address = image_base(name) + offset - 1
+    if POSIX_PORTABLE:
+        address &= 0xFFFFFFFF  # a report's 32 bits of an offset that may be below main
+    return subprocess.run([TOOL_PREFIX + "addr2line", "-e", program(name), hex(address)],
                           capture_output=True, text=True).stdout
 
 
@@ -408,7 +415,7 @@ def requesting_machine():
 
 
 def main():
-    global BIN, RUNNER, SUFFIX, WINDOWS, WASM, MACHINE, TOOL_PREFIX
+    global BIN, RUNNER, SUFFIX, WINDOWS, WASM, MACHINE, TOOL_PREFIX, POSIX_PORTABLE
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--runner", action="append", default=[])
@@ -416,6 +423,7 @@ def main():
     parser.add_argument("--windows", action="store_true")
     parser.add_argument("--machine", default=os.uname().machine)
     parser.add_argument("--tool-prefix", default="")
+    parser.add_argument("--posix-portable", action="store_true")
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     BIN = args.bin
@@ -425,6 +433,7 @@ def main():
     WASM = SUFFIX == ".wasm"
     MACHINE = args.machine
     TOOL_PREFIX = args.tool_prefix
+    POSIX_PORTABLE = args.posix_portable
     with tempfile.NamedTemporaryFile(prefix="e2e-repeats-") as repeats:
         # cmake/wine-run.sh makes a run again only when Wine's loader failed
         # before the program was opened, and notes each repeat here.

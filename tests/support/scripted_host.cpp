@@ -112,6 +112,20 @@ std::size_t request_stop() {
   return stop;
 }
 
+// The system error a fault scripted by its run-time error number stands for.
+failure failure_of(std::uint16_t number) {
+  switch (number) {
+    case 0: return {};
+    case 101: return {.what = meaning::disk_full};
+    case 5: return {.what = meaning::access_denied};
+    case 2: return {.what = meaning::not_found};
+    case 4: return {.what = meaning::too_many_open_files};
+    case 6: return {.what = meaning::bad_handle};
+    case 162: return {.what = meaning::device_failure};
+    default: return {.what = meaning::other, .number = number};
+  }
+}
+
 }  // namespace
 
 void open(bool catch_interrupt) {
@@ -132,14 +146,17 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
       s.rec.events.push_back({'<', {}, capacity});
       if (f.interrupt) {
         scripted::arrive(s);
-        return {.count = 0, .error = 0, .interrupted = s.catching, .broken_pipe = false};
+        return {.count = 0, .error = {}, .interrupted = s.catching, .broken_pipe = false};
       }
-      return {.count = 0, .error = f.error, .interrupted = false, .broken_pipe = f.broken_pipe};
+      return {.count = 0,
+              .error = failure_of(f.error),
+              .interrupted = false,
+              .broken_pipe = f.broken_pipe};
     }
   }
   if (interrupt_pending()) {
     s.rec.events.push_back({'<', {}, capacity});
-    return {.count = 0, .error = 0, .interrupted = true, .broken_pipe = false};
+    return {.count = 0, .error = {}, .interrupted = true, .broken_pipe = false};
   }
   const std::string& in = s.script.input;
   std::size_t n = std::min(capacity, request_stop() - s.input_position);
@@ -152,7 +169,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
   std::memcpy(into, in.data() + s.input_position, n);
   s.rec.events.push_back({'<', in.substr(s.input_position, n), capacity});
   s.input_position += n;
-  return {.count = n, .error = 0, .interrupted = false, .broken_pipe = false};
+  return {.count = n, .error = {}, .interrupted = false, .broken_pipe = false};
 }
 
 bool input_ready() {
@@ -163,26 +180,36 @@ bool input_ready() {
   return ready;
 }
 
+bool can_wait(channel c) {
+  const auto& s = current().script;
+  switch (c) {
+    case channel::input: return s.in == scripted::input_kind::console;
+    case channel::output: return s.output_console || s.output_pipe;
+    case channel::error: return false;
+  }
+  return false;
+}
+
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   auto& s = current();
   const char* text = reinterpret_cast<const char*>(from);
   if (c == channel::error) {
     s.rec.err.append(text, count);
     s.rec.events.push_back({'!', std::string(text, count), 0});
-    return {.count = count, .error = 0, .interrupted = false, .broken_pipe = false};
+    return {.count = count, .error = {}, .interrupted = false, .broken_pipe = false};
   }
   const std::size_t request = s.write_requests++;
   if (interrupt_pending()) {
     s.rec.events.push_back({'>', {}, 0});
-    return {.count = 0, .error = 0, .interrupted = true, .broken_pipe = false};
+    return {.count = 0, .error = {}, .interrupted = true, .broken_pipe = false};
   }
   std::size_t accepted = count;
   transfer t{};
   for (const auto& f : s.script.write_faults) {
     if (f.request == request) {
       // A refused request writes nothing; a short one writes what it accepts.
-      t.error = f.error;
-      accepted = t.error != 0 ? 0 : std::min(count, f.accept);
+      t.error = failure_of(f.error);
+      accepted = t.error.refused() ? 0 : std::min(count, f.accept);
       if (f.interrupt) {
         scripted::arrive(s);
         t.interrupted = s.catching;

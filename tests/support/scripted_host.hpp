@@ -46,6 +46,9 @@ struct setup {
   // ready (a request would have to wait for what follows).
   std::vector<std::size_t> pauses;
   bool output_console = false;
+  // Standard output is a pipe left in non-blocking mode: a request that finds
+  // too little room takes part and says so, and the rest has to go later.
+  bool output_pipe = false;
   std::vector<read_fault> read_faults;
   std::vector<write_fault> write_faults;
   bool interrupt_pending = false;  // an interruption arrived before the run's first operation
