@@ -134,8 +134,9 @@ std::string describe(const program_under_test& p, const std::string& input,
 TEST(BlockFaults, EveryProgramHasAWorkedExample) {
   ASSERT_FALSE(programs_under_test().empty());
   for (const program_under_test& p : programs_under_test()) {
-    EXPECT_TRUE(std::ranges::any_of(worked_examples(),
-                                    [&](const worked_example& e) { return e.program == p.name; }))
+    const auto& examples = worked_examples();
+    EXPECT_TRUE(std::any_of(examples.begin(), examples.end(),
+                            [&](const worked_example& e) { return e.program == p.name; }))
         << p.name << " has no worked dialogue in tests/dialogues.json";
   }
 }
