@@ -189,13 +189,10 @@ export function runModule(module, console, args, { jspi = false } = {}) {
     }
     throw e;
   };
-  if (jspi) {
-    return WebAssembly.instantiate(module, imports).then((i) => {
-      instance = i;
-      return WebAssembly.promising(instance.exports._start)().then(() => 0, exitCode);
-    });
-  }
   instance = new WebAssembly.Instance(module, imports);
+  if (jspi) {
+    return WebAssembly.promising(instance.exports._start)().then(() => 0, exitCode);
+  }
   try {
     instance.exports._start();
     return 0;
