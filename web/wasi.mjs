@@ -189,10 +189,13 @@ export function runModule(module, console, args, { jspi = false } = {}) {
     }
     throw e;
   };
-  instance = new WebAssembly.Instance(module, imports);
   if (jspi) {
-    return WebAssembly.promising(instance.exports._start)().then(() => 0, exitCode);
+    return WebAssembly.instantiate(module, imports).then((i) => {
+      instance = i;
+      return WebAssembly.promising(instance.exports._start)().then(() => 0, exitCode);
+    });
   }
+  instance = new WebAssembly.Instance(module, imports);
   try {
     instance.exports._start();
     return 0;
