@@ -23,7 +23,8 @@ const mode = forced !== null ? (can[forced] ? forced : null) : can.jspi ? "jspi"
 const modules = new Map();
 function compiled(name) {
   if (!modules.has(name)) {
-    // The one early.js started for the address's #name, where it did.
+    // The one early.js started for the address's #name, where it did; else
+    // one started now.
     modules.set(name, window.consoleEarly.take(name));
   }
   return modules.get(name);
