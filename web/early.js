@@ -8,18 +8,26 @@
 // worker; otherwise the worker starts once the page has loaded, so that it
 // takes nothing from the page's first load.
 (() => {
+  // A program's module, compiled as it arrives where the server names its
+  // type (a static host may not), else once it has all arrived.
+  const load = (name) => fetch(`bin/${name}.wasm`).then((r) => {
+    if (!r.ok) {
+      throw new Error(`bin/${name}.wasm: ${r.status}`);
+    }
+    const streams = typeof WebAssembly.compileStreaming === "function" &&
+                    r.headers.get("Content-Type")?.trim().toLowerCase() === "application/wasm";
+    return streams ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then((b) => WebAssembly.compile(b));
+  });
   const early = new Map();
   const named = location.hash.slice(1);
   if (/^[a-z]+$/.test(named) && typeof WebAssembly === "object") {
-    early.set(named, fetch(`bin/${named}.wasm`)
-      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`bin/${named}.wasm: ${r.status}`))))
-      .then((b) => WebAssembly.compile(b)));
+    early.set(named, load(named));
     early.get(named).catch(() => {});  // the page reports it, if it runs the program
   }
   window.consoleEarly = {
-    // The compiled module of `name` started here, once; else undefined.
+    // The compiled module of `name`: the one started here, once; else a new one.
     take(name) {
-      const m = early.get(name);
+      const m = early.get(name) ?? load(name);
       early.delete(name);
       return m;
     },

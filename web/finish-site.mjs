@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // The last step of the site's build: the page's modules named in its head,
-// the service worker, named for this build's files (so that a browser which
+// its early script written into it, the service worker, named for this build's files (so that a browser which
 // keeps an older site takes the new one whole), and a .br and a .gz beside
 // every file, which a server that knows them (web/serve.mjs) sends to a
 // browser that takes them.
@@ -61,6 +61,19 @@ function preloaded(page) {
   }
 }
 preloaded(join(site, "index.html"));
+
+// The early script (early.js) written into the page rather than named by it,
+// so that the program's module is asked for as the page is read, not one
+// round trip later.
+function inlined(page) {
+  const html = readFileSync(page, "utf8");
+  const tag = '<script src="early.js"></script>';
+  if (html.includes(tag)) {
+    const text = readFileSync(join(site, "early.js"), "utf8");
+    writeFileSync(page, html.replace(tag, () => `<script>\n${text}</script>`));
+  }
+}
+inlined(join(site, "index.html"));
 
 const worker = "service-worker.js";
 const own = files(site).filter((f) => !packed.test(f) && relative(site, f) !== worker).sort();

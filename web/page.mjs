@@ -23,10 +23,9 @@ const mode = forced !== null ? (can[forced] ? forced : null) : can.jspi ? "jspi"
 const modules = new Map();
 function compiled(name) {
   if (!modules.has(name)) {
-    // The one early.js started for the address's #name, where it did.
-    modules.set(name, window.consoleEarly?.take(name) ?? fetch(`bin/${name}.wasm`)
-      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`bin/${name}.wasm: ${r.status}`))))
-      .then((b) => WebAssembly.compile(b)));
+    // The one early.js started for the address's #name, where it did; else
+    // one started now.
+    modules.set(name, window.consoleEarly.take(name));
   }
   return modules.get(name);
 }
@@ -35,6 +34,10 @@ function compiled(name) {
 if (mode !== null && programs.some((p) => `#${p.name}` === location.hash)) {
   compiled(location.hash.slice(1));
 }
+
+// The picker is made before the terminal, so that the page is laid out once
+// with both.
+showPrograms();
 
 const terminal = new Terminal({
   cols: 80,
@@ -421,7 +424,6 @@ window.consolePage = {
   },
 };
 
-showPrograms();
 const modeNames = { jspi: "JSPI (the program waits on the page's own thread)",
                     worker: "a Worker (the program waits in a thread of its own)" };
 if (mode === null) {
