@@ -24,6 +24,14 @@ struct real_result {
   parse_error error;
 };
 
+// Takes the "+" or "-" at token[i], where there is one: whether it was "-".
+inline bool take_sign(std::span<const std::uint8_t> token, std::size_t& i) {
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    return token[i++] == '-';
+  }
+  return false;
+}
+
 // Optional sign, then decimal digits, or "$" and hexadecimal digits (with
 // `hex_x_prefixes` also "x", "X", "0x", "0X"). Decimal values must lie in
 // -2147483648..2147483647; hexadecimal digits must fit in 32 bits and give the
