@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,7 +46,7 @@ struct uint128 {
   std::uint64_t high = 0;
   std::uint64_t low = 0;
 
-  friend constexpr bool operator==(const uint128&, const uint128&) = default;
+  friend constexpr auto operator<=>(const uint128&, const uint128&) = default;
 };
 
 // The whole product a * b, from four 32 x 32 -> 64-bit products.
@@ -71,6 +72,13 @@ constexpr uint128 multiply(uint128 v, std::uint64_t factor) {
   uint128 product = multiply(v.low, factor);
   product.high += v.high * factor;
   return product;
+}
+
+// v * 10^n, n at most 24, in two factors of 64 bits, the bits above 128
+// dropped.
+constexpr uint128 times_power_of_ten(uint128 v, unsigned n) {
+  const unsigned first = std::min(n, 12U);
+  return multiply(multiply(v, small_powers_of_ten[first]), small_powers_of_ten[n - first]);
 }
 
 // v * 2^n, n below 128, the bits above 128 dropped.

@@ -56,10 +56,8 @@ bool fits_narrow(int e, int s, int top_bit) { return s >= -22 && e > -128 && top
 
 std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
   uint128 v{0, m};
-  if (s < 0) {  // 10^-s in two factors of 64 bits: -s is at most 22
-    const int first = std::min(-s, 12);
-    v = multiply(multiply(m, small_powers_of_ten[static_cast<std::size_t>(first)]),
-                 small_powers_of_ten[static_cast<std::size_t>(-s - first)]);
+  if (s < 0) {  // -s is at most 22
+    v = times_power_of_ten(v, static_cast<unsigned>(-s));
   }
   v = e >= 0 ? shift_left(v, static_cast<unsigned>(e)) : shift_right(v, static_cast<unsigned>(-e));
   // 10^s in factors below 2^32; each floor of a quotient leaves the floor of
