@@ -306,6 +306,41 @@ bool read_unless_interrupted(int fd, std::uint8_t* into, std::size_t capacity, s
   return true;
 }
 
+// A request to channel `c`, made by `call` (false when an interruption ended
+// it, else the system's answer in `n`) once the stream's way allows, and made
+// again after "would block" once the stream is ready. (A stream left
+// non-blocking by whoever started us would block too, not only our own
+// description.) After a write an interruption that has arrived is passed on.
+template <typename Call>
+transfer request(stream_access& a, channel c, Call call) {
+  const bool for_writing = c != channel::input;
+  for (;;) {
+    const before step = look_before_request(a, for_writing);
+    if (step == before::interrupted) {
+      return moved(0, true);
+    }
+    if (step == before::look_again) {
+      continue;
+    }
+    ssize_t n = 0;
+    if (!call(n)) {
+      return moved(0, true);
+    }
+    if (n >= 0) {
+      count_request(a, c);
+      return moved(static_cast<std::size_t>(n), for_writing && pending());
+    }
+    const int e = errno;
+    if (would_block(e)) {
+      if (wait_for(a, for_writing) == waited::interrupted) {
+        return moved(0, true);
+      }
+    } else if (e != EINTR) {
+      return refused(e);
+    }
+  }
+}
+
 #if defined(CONSOLE_POSIX_PORTABLE)
 // The name the program was started under, as the C library hands argv to
 // the initialisers of the image where it does (glibc, macOS, the BSDs; the
@@ -372,39 +407,15 @@ bool is_console(channel c) { return terminal(c); }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
-  for (;;) {
-    const before step = look_before_request(a, false);
-    if (step == before::interrupted) {
-      return moved(0, true);
-    }
-    if (step == before::look_again) {
-      continue;
-    }
-    ssize_t n = 0;
-    if (a.how == way::look_first) {
-      // The stream was ready, but a second reader of it may take the bytes
-      // first, and the read then waits in the system.
-      if (!read_unless_interrupted(a.fd, into, capacity, n)) {
-        return moved(0, true);
-      }
-    } else {
+  return request(a, channel::input, [&](ssize_t& n) {
+    if (a.how != way::look_first) {
       n = ::read(a.fd, into, capacity);
+      return true;
     }
-    if (n >= 0) {
-      count_request(a, channel::input);
-      return moved(static_cast<std::size_t>(n), false);
-    }
-    const int e = errno;
-    if (would_block(e)) {
-      // Nothing yet (on our own description, or on a stream left
-      // non-blocking by whoever started us): wait for it.
-      if (wait_for(a, false) == waited::interrupted) {
-        return moved(0, true);
-      }
-    } else if (e != EINTR) {
-      return refused(e);
-    }
-  }
+    // The stream was ready, but a second reader of it may take the bytes
+    // first, and the read then waits in the system.
+    return read_unless_interrupted(a.fd, into, capacity, n);
+  });
 }
 
 bool input_ready() {
@@ -420,28 +431,10 @@ bool can_wait(channel c) { return access_to(c).can_wait; }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   stream_access& a = access_to(c);
-  for (;;) {
-    const before step = look_before_request(a, true);
-    if (step == before::interrupted) {
-      return moved(0, true);
-    }
-    if (step == before::look_again) {
-      continue;
-    }
-    const ssize_t n = ::write(a.fd, from, count);
-    if (n >= 0) {
-      count_request(a, c);
-      return moved(static_cast<std::size_t>(n), pending());
-    }
-    const int e = errno;
-    if (would_block(e)) {
-      if (wait_for(a, true) == waited::interrupted) {
-        return moved(0, true);
-      }
-    } else if (e != EINTR) {
-      return refused(e);
-    }
-  }
+  return request(a, c, [&](ssize_t& n) {
+    n = ::write(a.fd, from, count);
+    return true;
+  });
 }
 
 bool interrupt_requested() { return pending(); }
