@@ -12,23 +12,18 @@
 namespace console::detail {
 namespace {
 
-struct drain_result {
-  std::uint32_t error;
-  bool interrupted;
-  bool abandoned;
-};
-
-// Goes on writing the buffer out after a request that came back as `t`. A
-// short write to a file means the device is full; on a stream that can wait
-// (a terminal, a pipe, one left in non-blocking mode too) the rest goes out
-// in a further request. After an interruption the unwritten rest stays in
-// the buffer, unless `through_interrupts` asks to go on (as far as
-// go_on_after_interruption allows).
-drain_result drain_after(host::transfer t, bool through_interrupts) {
+// Writes the buffer out. A short write to a file means the device is full;
+// on a stream that can wait (a terminal, a pipe, one left in non-blocking
+// mode too) the rest goes out in a further request. After an interruption
+// the unwritten rest stays in the buffer, unless `through_interrupts` asks to
+// go on (as far as go_on_after_interruption allows).
+close_result drain(bool through_interrupts) {
   output_state& out = run.out;
-  drain_result r{0, false, false};
+  close_result r{0, false, false};
   std::size_t done = 0;
-  for (;;) {
+  while (done < out.count) {
+    const host::transfer t =
+        host::write(host::channel::output, out.buffer.data() + done, out.count - done);
     done += std::min(t.count, out.count - done);
     if (t.error.refused()) {
       r.error = run_time_error(t.error);
@@ -46,38 +41,12 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
       r.error = 101;
       done = out.count;
     }
-    if (done >= out.count) {
-      break;
-    }
-    t = host::write(host::channel::output, out.buffer.data() + done, out.count - done);
   }
   if (done < out.count) {
     std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
   }
   out.count -= done;
   return r;
-}
-
-// Writes the buffer out.
-drain_result drain(bool through_interrupts) {
-  output_state& out = run.out;
-  if (out.count == 0) {
-    return {0, false, false};
-  }
-  return drain_after(host::write(host::channel::output, out.buffer.data(), out.count),
-                     through_interrupts);
-}
-
-// What a write-out that stopped short or failed sets off while a write
-// operation goes on: the error becomes pending, and an interruption the
-// variant catches ends the run.
-void act_on(const drain_result& r) {
-  if (r.error != 0) {
-    set_pending(r.error);
-  }
-  if (r.interrupted && active_policy.catch_interrupt) {
-    stop_interrupted();
-  }
 }
 
 // The longest field a write puts by its common way: most texts written are
@@ -200,17 +169,21 @@ inline constexpr std::array<std::uint8_t, 2> line_end{cr, lf};
 
 }  // namespace
 
+// While a write operation goes on, a write-out that failed makes its error
+// pending, and an interruption the variant catches ends the run.
 void flush_output() {
-  if (run.out.count == 0) {
-    return;
+  const close_result r = drain(false);
+  if (r.error != 0) {
+    set_pending(r.error);
   }
-  act_on(drain(false));
+  if (r.interrupted && active_policy.catch_interrupt) {
+    stop_interrupted();
+  }
 }
 
 close_result close_output() {
   run.ending = true;
-  const drain_result r = drain(true);
-  return {r.error, r.interrupted, r.abandoned};
+  return drain(true);
 }
 
 bool go_on_after_interruption() {
