@@ -100,10 +100,6 @@ void consume() {
   ++in.position;
 }
 
-// Whether the next character needs another block from a stream that has not
-// ended.
-bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.ended; }
-
 // A byte that read operations skip before a token: a control character or
 // the blank, but not the end mark.
 inline bool is_blank(std::uint8_t c) { return c <= blank && c != end_mark; }
@@ -131,20 +127,6 @@ inline void skipped_to(std::size_t p) {
   }
 }
 
-// skip_blanks where the blanks run on to the end of the buffered input, at p.
-[[gnu::noinline]] bool skip_blanks_across_blocks(std::size_t p) {
-  input_state& in = run.in;
-  do {
-    skipped_to(p);
-    if (!refill(in.length)) {
-      return false;
-    }
-    p = past_blanks(in.position);
-  } while (p == in.length);
-  skipped_to(p);
-  return in.block[p] != end_mark;
-}
-
 // Skips blanks up to a byte that is none. False at the end of input before
 // one, or when a request is refused. Works on the bytes in the buffer
 // directly, which gives the same result as peeking and consuming one
@@ -152,9 +134,13 @@ inline void skipped_to(std::size_t p) {
 // behind.
 inline bool skip_blanks() {
   input_state& in = run.in;
-  const std::size_t p = past_blanks(in.position);
-  if (p == in.length) [[unlikely]] {
-    return skip_blanks_across_blocks(p);
+  std::size_t p = past_blanks(in.position);
+  while (p == in.length) {
+    skipped_to(p);
+    if (!refill(in.length)) {
+      return false;
+    }
+    p = past_blanks(in.position);
   }
   skipped_to(p);
   return in.block[p] != end_mark;
@@ -320,7 +306,7 @@ void console::skip_line() {
   // line alone: a terminal in raw mode sends only CR for Enter, and waiting
   // for the byte after it would hang there. An LF that comes later is still
   // part of this line end.
-  if (in_buffer_used_up() && !host::input_ready()) {
+  if (in.position == in.length && !in.ended && !host::input_ready()) {
     in.lf_may_follow = true;
     return;
   }
