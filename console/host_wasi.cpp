@@ -139,6 +139,32 @@ readiness poll_for(__wasi_fd_t fd, __wasi_eventtype_t event, bool wait) {
   return {.interrupted = false, .ready = false};
 }
 
+// A request to channel `c`, made by `call`, until it moves bytes or is
+// refused, or an interruption is pending. A stream left non-blocking answers
+// "would block": the wait is then here.
+template <typename Call>
+transfer request(channel c, __wasi_eventtype_t event, Call call) {
+  for (;;) {
+    if (interruption_pending) {
+      return moved(0, true);
+    }
+    __wasi_size_t n = 0;
+    const __wasi_errno_t e = call(n);
+    if (e == __WASI_ERRNO_SUCCESS) {
+      return moved(n, false);
+    }
+    if (e == __WASI_ERRNO_INTR) {
+      arrive();
+    } else if (e == __WASI_ERRNO_AGAIN) {
+      if (poll_for(descriptor(c), event, true).interrupted) {
+        arrive();
+      }
+    } else {
+      return refused(e);
+    }
+  }
+}
+
 }  // namespace
 
 void open(bool catch_interrupt) {
@@ -152,27 +178,10 @@ bool is_console(channel c) { return kind_of(c).terminal; }
 // (The system writes through `into`, by the vector it is handed in.)
 // NOLINTNEXTLINE(readability-non-const-parameter)
 transfer read(std::uint8_t* into, std::size_t capacity) {
-  for (;;) {
-    if (interruption_pending) {
-      return moved(0, true);
-    }
-    const __wasi_iovec_t v{.buf = into, .buf_len = capacity};
-    __wasi_size_t n = 0;
-    const __wasi_errno_t e = __wasi_fd_read(descriptor(channel::input), &v, 1, &n);
-    if (e == __WASI_ERRNO_SUCCESS) {
-      return moved(n, false);
-    }
-    if (e == __WASI_ERRNO_INTR) {
-      arrive();
-    } else if (e == __WASI_ERRNO_AGAIN) {
-      // A stream left non-blocking: the wait is here.
-      if (poll_for(descriptor(channel::input), __WASI_EVENTTYPE_FD_READ, true).interrupted) {
-        arrive();
-      }
-    } else {
-      return refused(e);
-    }
-  }
+  const __wasi_iovec_t v{.buf = into, .buf_len = capacity};
+  return request(channel::input, __WASI_EVENTTYPE_FD_READ, [&](__wasi_size_t& n) {
+    return __wasi_fd_read(descriptor(channel::input), &v, 1, &n);
+  });
 }
 
 bool input_ready() {
@@ -185,26 +194,9 @@ bool input_ready() {
 bool can_wait(channel c) { return kind_of(c).can_wait; }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
-  for (;;) {
-    if (interruption_pending) {
-      return moved(0, true);
-    }
-    const __wasi_ciovec_t v{.buf = from, .buf_len = count};
-    __wasi_size_t n = 0;
-    const __wasi_errno_t e = __wasi_fd_write(descriptor(c), &v, 1, &n);
-    if (e == __WASI_ERRNO_SUCCESS) {
-      return moved(n, interruption_pending);
-    }
-    if (e == __WASI_ERRNO_INTR) {
-      arrive();
-    } else if (e == __WASI_ERRNO_AGAIN) {
-      if (poll_for(descriptor(c), __WASI_EVENTTYPE_FD_WRITE, true).interrupted) {
-        arrive();
-      }
-    } else {
-      return refused(e);
-    }
-  }
+  const __wasi_ciovec_t v{.buf = from, .buf_len = count};
+  return request(c, __WASI_EVENTTYPE_FD_WRITE,
+                 [&](__wasi_size_t& n) { return __wasi_fd_write(descriptor(c), &v, 1, &n); });
 }
 
 bool interrupt_requested() { return interruption_pending; }
