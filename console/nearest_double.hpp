@@ -82,8 +82,6 @@ inline double nearest_double(std::string_view digits, long scale) {
 // 0x1.6dd5e1024dc74p+9, where the nearest double ends in ...c73).
 inline constexpr bool wider_double_arithmetic = FLT_EVAL_METHOD != 0;
 
-namespace nearest {
-
 // digits x 10^scale compared with the point midway between the positive
 // normal double x and the next one above it (equal: a tie). Exact in
 // 128 bits for digits below 2^53 and scale within -22..22: both sides are
@@ -102,8 +100,6 @@ inline std::strong_ordering compare_with_half_above(std::uint64_t digits, long s
   return value <=> midpoint;
 }
 
-}  // namespace nearest
-
 // The double nearest to digits x 10^scale (ties to even), given `estimate`,
 // a double next to it or equal to it: digits below 2^53, scale within
 // -22..22, so that the value is a normal double. Decided on the integers
@@ -115,12 +111,11 @@ inline double nearest_of_estimate(double estimate, std::uint64_t digits, long sc
   }
   auto bits = std::bit_cast<std::uint64_t>(std::fabs(estimate));
   const bool odd = (bits & 1U) != 0;
-  const auto above = nearest::compare_with_half_above(digits, scale, std::bit_cast<double>(bits));
+  const auto above = compare_with_half_above(digits, scale, std::bit_cast<double>(bits));
   if (above > 0 || (above == 0 && odd)) {
     ++bits;  // past the midpoint above, or on it and the double above is even
   } else {
-    const auto below =
-        nearest::compare_with_half_above(digits, scale, std::bit_cast<double>(bits - 1));
+    const auto below = compare_with_half_above(digits, scale, std::bit_cast<double>(bits - 1));
     if (below < 0 || (below == 0 && odd)) {
       --bits;
     }
