@@ -132,28 +132,34 @@ void pause_after_failed_wait(stream_access& a) {
   ::nanosleep(&pause, nullptr);
 }
 
-// What a wait ended with.
-enum class waited : std::uint8_t {
-  interrupted,  // an interruption that is caught arrived
+// What a request does next, after a look at the stream or a wait for it.
+enum class next : std::uint8_t {
+  request,      // make it now (after a wait the system could not make, too)
   look_again,   // the stream is ready, or the wait was cut short otherwise
-  failed,       // the system could not wait; a pause was made instead
+  interrupted,  // an interruption that is caught arrived
 };
+
+// The set of the interruption alone.
+sigset_t interruption() {
+  sigset_t s{};
+  sigemptyset(&s);
+  sigaddset(&s, SIGINT);
+  return s;
+}
 
 // Sleeps until the stream is ready or an interruption that is caught
 // arrives, in one call: the interruption is blocked from the look at the flag
 // until that call, which lets it in, so that one arriving in between ends the
 // call at once.
-waited wait_for(stream_access& a, bool for_writing) {
-  sigset_t interrupt{};
+next wait_for(stream_access& a, bool for_writing) {
+  const sigset_t interrupt = interruption();
   sigset_t before{};
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
   if (catching) {
     sigprocmask(SIG_BLOCK, &interrupt, &before);
   }
   if (catching && pending()) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    return waited::interrupted;
+    return next::interrupted;
   }
   const int r = select_one(a.fd, for_writing, nullptr, catching ? &before : nullptr);
   const int e = errno;
@@ -162,38 +168,26 @@ waited wait_for(stream_access& a, bool for_writing) {
   }
   const bool failed = r < 0 && e != EINTR;
   if (failed) {
-    pause_after_failed_wait(a);  // too few descriptors allowed, no memory
+    pause_after_failed_wait(a);  // too few descriptors allowed, no memory: a pause
   } else {
     a.pause_ms = 0;
   }
   if (catching && pending()) {
-    return waited::interrupted;
+    return next::interrupted;
   }
-  return failed ? waited::failed : waited::look_again;
+  return failed ? next::request : next::look_again;
 }
-
-// What a request does before it is made.
-enum class before : std::uint8_t {
-  request,      // make it now
-  look_again,   // the stream was waited for: look at it again
-  interrupted,  // an interruption that is caught arrived
-};
 
 // A stream that looks first is looked at before each request, and waited for
 // when it is not ready; a wait that failed lets the request be made.
-before look_before_request(stream_access& a, bool for_writing) {
+next look_before_request(stream_access& a, bool for_writing) {
   if (pending()) {
-    return before::interrupted;
+    return next::interrupted;
   }
   if (a.how != way::look_first || ready_now(a, for_writing)) {
-    return before::request;
+    return next::request;
   }
-  switch (wait_for(a, for_writing)) {
-    case waited::interrupted: return before::interrupted;
-    case waited::look_again: return before::look_again;
-    case waited::failed: break;
-  }
-  return before::request;
+  return wait_for(a, for_writing);
 }
 
 #if !defined(CONSOLE_POSIX_PORTABLE)
@@ -290,9 +284,7 @@ transfer refused(int e) {
 bool read_unless_interrupted(int fd, std::uint8_t* into, std::size_t capacity, ssize_t& n) {
   if (sigsetjmp(request_jump, 0) != 0) {  // NOLINT(cert-err52-cpp)
     // Left through the handler, which blocks the interruption while it runs.
-    sigset_t interrupt{};
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
+    const sigset_t interrupt = interruption();
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     return false;
   }
@@ -315,11 +307,11 @@ template <typename Call>
 transfer request(stream_access& a, channel c, Call call) {
   const bool for_writing = c != channel::input;
   for (;;) {
-    const before step = look_before_request(a, for_writing);
-    if (step == before::interrupted) {
+    const next step = look_before_request(a, for_writing);
+    if (step == next::interrupted) {
       return moved(0, true);
     }
-    if (step == before::look_again) {
+    if (step == next::look_again) {
       continue;
     }
     ssize_t n = 0;
@@ -332,7 +324,7 @@ transfer request(stream_access& a, channel c, Call call) {
     }
     const int e = errno;
     if (would_block(e)) {
-      if (wait_for(a, for_writing) == waited::interrupted) {
+      if (wait_for(a, for_writing) == next::interrupted) {
         return moved(0, true);
       }
     } else if (e != EINTR) {
