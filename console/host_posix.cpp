@@ -270,10 +270,6 @@ void count_request(stream_access& a, channel c) {
 
 bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
 
-transfer moved(std::size_t count, bool interrupted) {
-  return {.count = count, .error = {}, .interrupted = interrupted, .broken_pipe = false};
-}
-
 transfer refused(int e) {
   return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = e == EPIPE};
 }

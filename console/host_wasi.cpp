@@ -91,10 +91,6 @@ void arrive() {
   raise_attention();
 }
 
-constexpr transfer moved(std::size_t count, bool was_interrupted) {
-  return {.count = count, .error = {}, .interrupted = was_interrupted, .broken_pipe = false};
-}
-
 transfer refused(__wasi_errno_t e) {
   return {.count = 0,
           .error = failure_of(e),

@@ -50,10 +50,6 @@ DWORD request_size(std::size_t count) {
   return static_cast<DWORD>(count < most ? count : most);
 }
 
-constexpr transfer moved(std::size_t count, bool was_interrupted) {
-  return {.count = count, .error = {}, .interrupted = was_interrupted, .broken_pipe = false};
-}
-
 transfer refused(DWORD e, bool broken_pipe) {
   return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = broken_pipe};
 }
