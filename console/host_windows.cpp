@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -96,16 +97,10 @@ std::string_view module_name(std::string_view argv0) {
     argv0.remove_prefix(slash + 1);
   }
   constexpr std::string_view suffix = ".exe";
-  if (argv0.size() > suffix.size()) {
-    const std::string_view tail = argv0.substr(argv0.size() - suffix.size());
-    bool same = true;
-    for (std::size_t k = 0; k < suffix.size(); ++k) {
-      const char c = tail[k];
-      same = same && (c == suffix[k] || c == suffix[k] - ('a' - 'A'));
-    }
-    if (same) {
-      argv0.remove_suffix(suffix.size());
-    }
+  const auto in_any_case = [](char s, char c) { return c == s || c == s - ('a' - 'A'); };
+  if (argv0.size() > suffix.size() &&
+      std::equal(suffix.begin(), suffix.end(), argv0.end() - suffix.size(), in_any_case)) {
+    argv0.remove_suffix(suffix.size());
   }
   return argv0;
 }
