@@ -60,7 +60,7 @@ struct stream_access {
   bool fifo = false;
   struct stat identity {};  // what fstat said of it when it was settled
   way how = way::plain;
-  int terminal = -1;  // whether it is a terminal, once asked (-1: not yet)
+  bool terminal = false;
   std::uint32_t requests = 0;
   long pause_ms = 0;  // the last pause after a wait that failed
 };
@@ -88,14 +88,6 @@ extern "C" void on_interrupt(int /*signal*/) {
 }
 
 int descriptor(channel c) { return static_cast<int>(c); }
-
-bool terminal(channel c) {
-  stream_access& a = streams[static_cast<std::size_t>(c)];
-  if (a.terminal < 0) {
-    a.terminal = isatty(descriptor(c)) == 1 ? 1 : 0;
-  }
-  return a.terminal == 1;
-}
 
 // The flag is only ever set by the handler, which is installed only while
 // the interruption is caught: without it nothing is ever pending.
@@ -238,9 +230,10 @@ void settle(stream_access& a, channel c) {
   if (::fstat(a.fd, &s) != 0) {
     return;  // not open: the request itself reports it
   }
-  // Other character devices than terminals count as files, as in is_console.
+  // Other character devices than terminals count as files.
   a.fifo = S_ISFIFO(s.st_mode);
-  a.can_wait = a.fifo || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && terminal(c));
+  a.terminal = S_ISCHR(s.st_mode) && isatty(a.fd) == 1;
+  a.can_wait = a.fifo || S_ISSOCK(s.st_mode) || a.terminal;
   if (a.can_wait && catching) {
     a.how = way::look_first;
   }
@@ -391,7 +384,7 @@ void open(bool catch_interrupt) {
   catching = sigaction(SIGINT, &action, nullptr) == 0;
 }
 
-bool is_console(channel c) { return terminal(c); }
+bool is_console(channel c) { return access_to(c).terminal; }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
