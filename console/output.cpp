@@ -80,7 +80,7 @@ constexpr std::array<std::uint8_t, block_size> blanks = [] {
 
 // Appends bytes, writing the buffer out each time it fills, until all are in
 // or an error is pending. Any text and any state of the buffer.
-[[gnu::noinline]] void append_filling(const std::uint8_t* bytes, std::size_t count) {
+void append(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count);
@@ -91,18 +91,6 @@ constexpr std::array<std::uint8_t, block_size> blanks = [] {
     if (out.count == block_size) {
       flush_output();
     }
-  }
-}
-
-// Appends bytes to the buffer: one copy when they leave room in it, else the
-// way that writes it out as it fills.
-inline void append(const std::uint8_t* bytes, std::size_t count) {
-  output_state& out = run.out;
-  if (count < block_size - out.count) [[likely]] {
-    std::memcpy(out.buffer.data() + out.count, bytes, count);
-    out.count += count;
-  } else {
-    append_filling(bytes, count);
   }
 }
 
@@ -122,19 +110,15 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
              : 0;
 }
 
-// The field-width rule: blanks before the text, never a cut. Any text, any
-// width, any state of the buffer.
-void put_field(const char* text, std::size_t length, std::int32_t width) {
+// A write's general way: the look closer, then the field-width rule: blanks
+// before the text, never a cut. Any text, any width, any state of the buffer.
+[[gnu::noinline]] void write_field(const char* text, std::size_t length, std::int32_t width) {
+  if (!may_go_on()) {
+    return;
+  }
   append_blanks(blanks_before(length, width));
   if (run.pending == 0 && length > 0) {  // else writing the blanks out failed
     append(reinterpret_cast<const std::uint8_t*>(text), length);
-  }
-}
-
-// A write's general way: the look closer, then the field.
-[[gnu::noinline]] void write_field(const char* text, std::size_t length, std::int32_t width) {
-  if (may_go_on()) {
-    put_field(text, length, width);
   }
 }
 
