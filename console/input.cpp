@@ -146,8 +146,8 @@ inline bool skip_blanks() {
   return in.block[p] != end_mark;
 }
 
-// Consumes a token that ends at `p`, in the buffer.
-void consume_token_to(std::size_t p) {
+// Consumes the bytes up to `p`, in the buffer, none of them a CR.
+void consume_to(std::size_t p) {
   input_state& in = run.in;
   in.after_cr = false;
   in.lone_lf_cr = false;
@@ -186,7 +186,7 @@ bool take_token(std::size_t limit, std::span<const std::uint8_t>& token) {
     }
   }
   token = {bytes + first, p - first};
-  consume_token_to(p);
+  consume_to(p);
   return run.pending == 0;
 }
 
@@ -222,7 +222,7 @@ double console::read_real() {
     const real_digits::plain_real plain = real_digits::scan_plain(in.block.data() + in.position);
     if (plain.stop < buffered) {
       if (plain.found && *plain.stop <= blank) {
-        consume_token_to(static_cast<std::size_t>(plain.stop - in.block.data()));
+        consume_to(static_cast<std::size_t>(plain.stop - in.block.data()));
         return plain.value;
       }
       break;  // no plain real: the variant's syntax takes the token
@@ -289,9 +289,7 @@ void console::skip_line() {
       ++p;
     }
     if (p != in.position) {
-      in.after_cr = false;
-      in.lone_lf_cr = false;
-      in.position = p;
+      consume_to(p);
     }
     if (p < in.length || !refill(in.length)) {
       break;
