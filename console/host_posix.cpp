@@ -55,9 +55,8 @@ enum class way : std::uint8_t {
 
 struct stream_access {
   bool settled = false;
-  int fd = -1;            // where requests go
-  bool can_wait = false;  // pipes, terminals, sockets; not files
-  bool fifo = false;
+  int fd = -1;              // where requests go
+  bool can_wait = false;    // pipes, terminals, sockets; not files
   struct stat identity {};  // what fstat said of it when it was settled
   way how = way::plain;
   bool terminal = false;
@@ -86,8 +85,6 @@ extern "C" void on_interrupt(int /*signal*/) {
     siglongjmp(request_jump, 1);  // NOLINT(cert-err52-cpp): out of a read, no destructor passed
   }
 }
-
-int descriptor(channel c) { return static_cast<int>(c); }
 
 // The flag is only ever set by the handler, which is installed only while
 // the interruption is caught: without it nothing is ever pending.
@@ -194,10 +191,6 @@ int above_standard(int fd) {
   return moved;
 }
 
-bool same_file(const struct stat& x, const struct stat& y) {
-  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 // Moves a pipe to a second, non-blocking description of its own, opened
 // through /proc: its mode is ours alone, and the description it shares with
 // whoever started us is left as it is. Used only when it is the very pipe the
@@ -213,8 +206,8 @@ void to_own_description(stream_access& a, channel c) {
     return;
   }
   struct stat mine {};
-  if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || !S_ISFIFO(mine.st_mode) ||
-      !same_file(mine, a.identity)) {
+  if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || mine.st_dev != a.identity.st_dev ||
+      mine.st_ino != a.identity.st_ino) {
     ::close(own);
     return;
   }
@@ -225,15 +218,14 @@ void to_own_description(stream_access& a, channel c) {
 
 void settle(stream_access& a, channel c) {
   a.settled = true;
-  a.fd = descriptor(c);
+  a.fd = static_cast<int>(c);
   struct stat& s = a.identity;
   if (::fstat(a.fd, &s) != 0) {
     return;  // not open: the request itself reports it
   }
   // Other character devices than terminals count as files.
-  a.fifo = S_ISFIFO(s.st_mode);
   a.terminal = S_ISCHR(s.st_mode) && isatty(a.fd) == 1;
-  a.can_wait = a.fifo || S_ISSOCK(s.st_mode) || a.terminal;
+  a.can_wait = S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || a.terminal;
   if (a.can_wait && catching) {
     a.how = way::look_first;
   }
@@ -255,7 +247,8 @@ void count_request(stream_access& a, channel c) {
   static_cast<void>(a);
   static_cast<void>(c);
 #else
-  if (a.how == way::look_first && a.fifo && ++a.requests == requests_before_own_description) {
+  if (a.how == way::look_first && S_ISFIFO(a.identity.st_mode) &&
+      ++a.requests == requests_before_own_description) {
     to_own_description(a, c);
   }
 #endif
