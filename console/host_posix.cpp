@@ -33,11 +33,11 @@ namespace {
 volatile std::sig_atomic_t interrupt_flag = 0;
 bool catching = false;
 
-// Set while a read that may block is on its way: an interruption that
-// arrives then leaves it through request_jump, whether it came just before
-// the read began or while it waits. A read is safe to leave so, and the bytes
-// of one that had just come back are of no more use: an interruption while
-// reading ends the run.
+// Set while a read is on its way: an interruption that arrives then leaves
+// it through request_jump, whether it came just before the read began or
+// while it waits. A read is safe to leave so, and the bytes of one that had
+// just come back are of no more use: an interruption while reading ends the
+// run.
 volatile std::sig_atomic_t jump_armed = 0;
 sigjmp_buf request_jump;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -381,15 +381,10 @@ bool is_console(channel c) { return access_to(c).terminal; }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
-  return request(a, channel::input, [&](ssize_t& n) {
-    if (a.how != way::look_first) {
-      n = ::read(a.fd, into, capacity);
-      return true;
-    }
-    // The stream was ready, but a second reader of it may take the bytes
-    // first, and the read then waits in the system.
-    return read_unless_interrupted(a.fd, into, capacity, n);
-  });
+  // A stream found ready may still make the read wait in the system: a second
+  // reader of it may take the bytes first.
+  return request(a, channel::input,
+                 [&](ssize_t& n) { return read_unless_interrupted(a.fd, into, capacity, n); });
 }
 
 bool input_ready() {
