@@ -97,13 +97,6 @@ inline char* lay_out_whole(Unsigned units, bool negative, char* p) {
   return p;
 }
 
-// The text of an integer, at most 11 characters, back from `end`.
-inline char* format_integer(std::int32_t value, char* end) {
-  // The magnitude as unsigned, so that -2147483648 needs no care.
-  const auto bits = static_cast<std::uint32_t>(value);
-  return lay_out_whole(value < 0 ? 0U - bits : bits, value < 0, end);
-}
-
 // Room for the longest fixed-point text of a finite double, that of -DBL_MAX
 // with 11 decimals: a sign, 309 digits before the point, the point and 11
 // decimals. No double rounds up to a 310th digit: the largest begins with

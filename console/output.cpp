@@ -190,7 +190,9 @@ void console::write_char(char c, std::int32_t width) { detail::write(&c, 1, widt
 void console::write_integer(std::int32_t value, std::int32_t width) {
   std::array<char, 11> text;  // filled back from its end
   char* const end = text.data() + text.size();
-  const char* const start = detail::format_integer(value, end);
+  // The magnitude as unsigned, so that -2147483648 needs no care.
+  const auto bits = static_cast<std::uint32_t>(value);
+  const char* const start = detail::lay_out_whole(value < 0 ? 0U - bits : bits, value < 0, end);
   detail::write(start, static_cast<std::size_t>(end - start), width);
 }
 
