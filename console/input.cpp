@@ -100,17 +100,14 @@ void consume() {
   ++in.position;
 }
 
-// A byte that read operations skip before a token: a control character or
-// the blank, but not the end mark.
-inline bool is_blank(std::uint8_t c) { return c <= blank && c != end_mark; }
-
 // The first byte from `p` on that is no blank, or the end of the buffered
-// input.
+// input. Read operations skip control characters and the blank before a
+// token, but not the end mark.
 inline std::size_t past_blanks(std::size_t p) {
   const input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
   const std::size_t length = in.length;
-  while (p < length && is_blank(bytes[p])) {
+  while (p < length && bytes[p] <= blank && bytes[p] != end_mark) {
     ++p;
   }
   return p;
