@@ -86,10 +86,6 @@ extern "C" void on_interrupt(int /*signal*/) {
   }
 }
 
-// The flag is only ever set by the handler, which is installed only while
-// the interruption is caught: without it nothing is ever pending.
-bool pending() { return interrupt_flag != 0; }
-
 // One call of the system's wait for `fd`, ready for reading or for writing:
 // 1 ready, 0 not within `timeout` (none: no limit), -1 failed. While it waits
 // the signal mask is `mask` (none: as it is).
@@ -146,7 +142,7 @@ next wait_for(stream_access& a, bool for_writing) {
   if (catching) {
     sigprocmask(SIG_BLOCK, &interrupt, &before);
   }
-  if (catching && pending()) {
+  if (catching && interrupt_requested()) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return next::interrupted;
   }
@@ -161,7 +157,7 @@ next wait_for(stream_access& a, bool for_writing) {
   } else {
     a.pause_ms = 0;
   }
-  if (catching && pending()) {
+  if (catching && interrupt_requested()) {
     return next::interrupted;
   }
   return failed ? next::request : next::look_again;
@@ -170,7 +166,7 @@ next wait_for(stream_access& a, bool for_writing) {
 // A stream that looks first is looked at before each request, and waited for
 // when it is not ready; a wait that failed lets the request be made.
 next look_before_request(stream_access& a, bool for_writing) {
-  if (pending()) {
+  if (interrupt_requested()) {
     return next::interrupted;
   }
   if (a.how != way::look_first || ready_now(a, for_writing)) {
@@ -254,12 +250,6 @@ void count_request(stream_access& a, channel c) {
 #endif
 }
 
-bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
-
-transfer refused(int e) {
-  return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = e == EPIPE};
-}
-
 // One read request, made so that an interruption that is caught ends it at
 // any moment (see jump_armed). False when one did; else `n` is the read's
 // answer.
@@ -271,7 +261,7 @@ bool read_unless_interrupted(int fd, std::uint8_t* into, std::size_t capacity, s
     return false;
   }
   jump_armed = 1;
-  if (pending()) {
+  if (interrupt_requested()) {
     jump_armed = 0;
     return false;
   }
@@ -302,15 +292,15 @@ transfer request(stream_access& a, channel c, Call call) {
     }
     if (n >= 0) {
       count_request(a, c);
-      return moved(static_cast<std::size_t>(n), for_writing && pending());
+      return moved(static_cast<std::size_t>(n), for_writing && interrupt_requested());
     }
     const int e = errno;
-    if (would_block(e)) {
+    if (e == EAGAIN || e == EWOULDBLOCK) {
       if (wait_for(a, for_writing) == next::interrupted) {
         return moved(0, true);
       }
     } else if (e != EINTR) {
-      return refused(e);
+      return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = e == EPIPE};
     }
   }
 }
@@ -389,11 +379,8 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
 
 bool input_ready() {
   const stream_access& a = access_to(channel::input);
-  if (!a.can_wait) {
-    return true;
-  }
   const timespec now{};
-  return select_one(a.fd, false, &now, nullptr) > 0;
+  return !a.can_wait || select_one(a.fd, false, &now, nullptr) > 0;
 }
 
 bool can_wait(channel c) { return access_to(c).can_wait; }
@@ -406,7 +393,9 @@ transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   });
 }
 
-bool interrupt_requested() { return pending(); }
+// The flag is only ever set by the handler, which is installed only while
+// the interruption is caught: without it nothing is ever pending.
+bool interrupt_requested() { return interrupt_flag != 0; }
 
 void acknowledge_interrupt() { interrupt_flag = 0; }
 
