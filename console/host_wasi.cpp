@@ -91,21 +91,14 @@ void arrive() {
   raise_attention();
 }
 
-transfer refused(__wasi_errno_t e) {
-  return {.count = 0,
-          .error = failure_of(e),
-          .interrupted = false,
-          .broken_pipe = e == __WASI_ERRNO_PIPE};
-}
-
-// Waits in poll_oneoff until `fd` is ready for `event`, or with a timeout of
-// 0, only asks. False when an interruption ended the wait; the request then
-// goes on and reports whatever else is wrong with the stream.
 struct readiness {
   bool interrupted;
   bool ready;
 };
 
+// Waits in poll_oneoff until `fd` is ready for `event`, or with a timeout of
+// 0 (not `wait`), only asks. A poll that fails counts as ready: the request
+// then reports whatever is wrong with the stream.
 readiness poll_for(__wasi_fd_t fd, __wasi_eventtype_t event, bool wait) {
   std::array<__wasi_subscription_t, 2> in{};
   in[0].userdata = 0;
@@ -156,7 +149,10 @@ transfer request(channel c, __wasi_eventtype_t event, Call call) {
         arrive();
       }
     } else {
-      return refused(e);
+      return {.count = 0,
+              .error = failure_of(e),
+              .interrupted = false,
+              .broken_pipe = e == __WASI_ERRNO_PIPE};
     }
   }
 }
@@ -181,10 +177,8 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
 }
 
 bool input_ready() {
-  if (!kind_of(channel::input).can_wait) {
-    return true;
-  }
-  return poll_for(descriptor(channel::input), __WASI_EVENTTYPE_FD_READ, false).ready;
+  return !kind_of(channel::input).can_wait ||
+         poll_for(descriptor(channel::input), __WASI_EVENTTYPE_FD_READ, false).ready;
 }
 
 bool can_wait(channel c) { return kind_of(c).can_wait; }
