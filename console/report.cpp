@@ -81,14 +81,10 @@ std::size_t format_report(std::uint8_t bits, std::uint32_t code, std::uintptr_t 
   if (message.empty()) {
     b.add("I/O error ");
     b.add_decimal(code, 1);
-    b.add(".");
   } else {
     b.add(message);
-    if (message.back() != '.') {
-      b.add(".");
-    }
   }
-  b.add("\r\n\r\n");
+  b.add(".\r\n\r\n");
   return b.length();
 }
 
