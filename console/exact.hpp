@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,7 +45,7 @@ struct uint128 {
   std::uint64_t high = 0;
   std::uint64_t low = 0;
 
-  friend constexpr auto operator<=>(const uint128&, const uint128&) = default;
+  friend constexpr bool operator==(const uint128&, const uint128&) = default;
 };
 
 // The whole product a * b, from four 32 x 32 -> 64-bit products.

@@ -97,7 +97,7 @@ inline std::strong_ordering compare_with_half_above(std::uint64_t digits, long s
   } else {
     value = shift_left(value, static_cast<unsigned>(1 - e));
   }
-  return value <=> midpoint;
+  return value.high != midpoint.high ? value.high <=> midpoint.high : value.low <=> midpoint.low;
 }
 
 // The double nearest to digits x 10^scale (ties to even), given `estimate`,
@@ -112,11 +112,11 @@ inline double nearest_of_estimate(double estimate, std::uint64_t digits, long sc
   auto bits = std::bit_cast<std::uint64_t>(std::fabs(estimate));
   const bool odd = (bits & 1U) != 0;
   const auto above = compare_with_half_above(digits, scale, std::bit_cast<double>(bits));
-  if (above > 0 || (above == 0 && odd)) {
+  if (std::is_gt(above) || (std::is_eq(above) && odd)) {
     ++bits;  // past the midpoint above, or on it and the double above is even
   } else {
     const auto below = compare_with_half_above(digits, scale, std::bit_cast<double>(bits - 1));
-    if (below < 0 || (below == 0 && odd)) {
+    if (std::is_lt(below) || (std::is_eq(below) && odd)) {
       --bits;
     }
   }
