@@ -26,12 +26,8 @@ std::atomic<unsigned> seen{0};
 HANDLE main_thread = nullptr;
 
 HANDLE handle_of(channel c) {
-  switch (c) {
-    case channel::input: return GetStdHandle(STD_INPUT_HANDLE);
-    case channel::output: return GetStdHandle(STD_OUTPUT_HANDLE);
-    case channel::error: return GetStdHandle(STD_ERROR_HANDLE);
-  }
-  return INVALID_HANDLE_VALUE;
+  constexpr std::array<DWORD, 3> standard{STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  return GetStdHandle(standard.at(static_cast<std::size_t>(c)));
 }
 
 BOOL WINAPI on_control(DWORD event) { return deliver_control_event(event) ? TRUE : FALSE; }
@@ -159,10 +155,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
           Sleep(10);
         }
       }
-      if (n == 0 && interrupted()) {
-        return moved(0, true);
-      }
-      return moved(n, false);
+      return moved(n, n == 0 && interrupted());
     }
     const DWORD e = GetLastError();
     if (e == ERROR_OPERATION_ABORTED || interrupted()) {
