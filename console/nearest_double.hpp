@@ -62,7 +62,7 @@ inline double nearest_double(std::string_view digits, long scale) {
   const long top = static_cast<long>(std::bit_width(quotient)) - 1;
   const long dropped = std::max(top - 52, shift - 1074);
   if (dropped > 64) {
-    return 0.0;  // cannot happen for a number within the bounds above
+    return 0.0;  // below 2^-1075, half the smallest double (10^-324 comes here)
   }
   std::uint64_t kept = dropped >= 64 ? 0 : quotient >> static_cast<unsigned>(dropped);
   if (dropped > 0) {
