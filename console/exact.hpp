@@ -73,6 +73,13 @@ constexpr uint128 multiply(uint128 v, std::uint64_t factor) {
   return product;
 }
 
+// v * 10^n, n at most 24, in two factors of 64 bits, the bits above 128
+// dropped.
+constexpr uint128 times_power_of_ten(uint128 v, unsigned n) {
+  const unsigned first = std::min(n, 12U);
+  return multiply(multiply(v, small_powers_of_ten[first]), small_powers_of_ten[n - first]);
+}
+
 // v * 2^n, n below 128, the bits above 128 dropped.
 constexpr uint128 shift_left(uint128 v, unsigned n) {
   if (n == 0) {

@@ -17,22 +17,11 @@ constexpr int most_shown = 11;                          // digits; the places be
 constexpr std::uint64_t high_bound = 1000000000000ULL;  // 10^12
 static_assert(longest_real_text == 1 + 309 + 1 + most_decimals);
 
-// The bits of a double without its sign, moved up by one: for finite values
-// and infinities they grow with the magnitude, and every NaN lies above them.
-std::uint64_t magnitude_bits(double value) { return std::bit_cast<std::uint64_t>(value) << 1U; }
-
-// 10^(9-d), as magnitude_bits: below it a value with d decimals has at most 9
-// digits before the point, so that its units, rounded, are at most 10^9 and
-// fit 32 bits, and no more places than shown digits. NaN is not below any.
-constexpr std::array<std::uint64_t, most_decimals + 1> plain_real_bounds = [] {
-  constexpr std::array<double, most_decimals + 1> bounds{1e9, 1e8, 1e7, 1e6, 1e5,  1e4,
-                                                         1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
-  std::array<std::uint64_t, most_decimals + 1> b{};
-  for (std::size_t k = 0; k < b.size(); ++k) {
-    b[k] = std::bit_cast<std::uint64_t>(bounds[k]) << 1U;
-  }
-  return b;
-}();
+// 10^(9-d): below it a value with d decimals has at most 9 digits before the
+// point, so that its units, rounded, are at most 10^9 and fit 32 bits, and no
+// more places than shown digits.
+constexpr std::array<double, most_decimals + 1> plain_real_bounds{1e9, 1e8, 1e7, 1e6, 1e5,  1e4,
+                                                                  1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2};
 
 // Lays out the last `places` decimal digits of v back from p, two at a time,
 // and leaves in v what lies before them.
@@ -56,10 +45,8 @@ bool fits_narrow(int e, int s, int top_bit) { return s >= -22 && e > -128 && top
 
 std::uint64_t scaled_narrow(std::uint64_t m, int e, int s) {
   uint128 v{0, m};
-  if (s < 0) {  // 10^-s in two factors of 64 bits: -s is at most 22
-    const int first = std::min(-s, 12);
-    v = multiply(multiply(m, small_powers_of_ten[static_cast<std::size_t>(first)]),
-                 small_powers_of_ten[static_cast<std::size_t>(-s - first)]);
+  if (s < 0) {  // -s is at most 22
+    v = times_power_of_ten(v, static_cast<unsigned>(-s));
   }
   v = e >= 0 ? shift_left(v, static_cast<unsigned>(e)) : shift_right(v, static_cast<unsigned>(-e));
   // 10^s in factors below 2^32; each floor of a quotient leaves the floor of
@@ -189,7 +176,8 @@ char* lay_out_plain_real(double value, int d, char* end) {
 
 char* lay_out_real(double value, std::int32_t decimals, char* end) {
   const int d = std::clamp(decimals, 0, most_decimals);
-  return magnitude_bits(value) < plain_real_bounds[static_cast<std::size_t>(d)]
+  // (Infinities and NaN are below no bound.)
+  return std::fabs(value) < plain_real_bounds[static_cast<std::size_t>(d)]
              ? lay_out_plain_real(value, d, end)
              : lay_out_wide_real(value, d, end);
 }

@@ -61,6 +61,11 @@ struct transfer {
   bool broken_pipe = false;  // the request failed because the other end has gone
 };
 
+// A request that moved `count` bytes, with an interruption pending or not.
+constexpr transfer moved(std::size_t count, bool interrupted) {
+  return {.count = count, .error = {}, .interrupted = interrupted, .broken_pipe = false};
+}
+
 // Makes the streams ready; installs the keyboard-interruption handler when
 // asked, unless the interruption was ignored when the process started (then it
 // stays ignored for the whole run). A write beyond the system's file size limit

@@ -33,11 +33,11 @@ namespace {
 volatile std::sig_atomic_t interrupt_flag = 0;
 bool catching = false;
 
-// Set while a read that may block is on its way: an interruption that
-// arrives then leaves it through request_jump, whether it came just before
-// the read began or while it waits. A read is safe to leave so, and the bytes
-// of one that had just come back are of no more use: an interruption while
-// reading ends the run.
+// Set while a read is on its way: an interruption that arrives then leaves
+// it through request_jump, whether it came just before the read began or
+// while it waits. A read is safe to leave so, and the bytes of one that had
+// just come back are of no more use: an interruption while reading ends the
+// run.
 volatile std::sig_atomic_t jump_armed = 0;
 sigjmp_buf request_jump;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -55,12 +55,11 @@ enum class way : std::uint8_t {
 
 struct stream_access {
   bool settled = false;
-  int fd = -1;            // where requests go
-  bool can_wait = false;  // pipes, terminals, sockets; not files
-  bool fifo = false;
+  int fd = -1;              // where requests go
+  bool can_wait = false;    // pipes, terminals, sockets; not files
   struct stat identity {};  // what fstat said of it when it was settled
   way how = way::plain;
-  int terminal = -1;  // whether it is a terminal, once asked (-1: not yet)
+  bool terminal = false;
   std::uint32_t requests = 0;
   long pause_ms = 0;  // the last pause after a wait that failed
 };
@@ -86,20 +85,6 @@ extern "C" void on_interrupt(int /*signal*/) {
     siglongjmp(request_jump, 1);  // NOLINT(cert-err52-cpp): out of a read, no destructor passed
   }
 }
-
-int descriptor(channel c) { return static_cast<int>(c); }
-
-bool terminal(channel c) {
-  stream_access& a = streams[static_cast<std::size_t>(c)];
-  if (a.terminal < 0) {
-    a.terminal = isatty(descriptor(c)) == 1 ? 1 : 0;
-  }
-  return a.terminal == 1;
-}
-
-// The flag is only ever set by the handler, which is installed only while
-// the interruption is caught: without it nothing is ever pending.
-bool pending() { return interrupt_flag != 0; }
 
 // One call of the system's wait for `fd`, ready for reading or for writing:
 // 1 ready, 0 not within `timeout` (none: no limit), -1 failed. While it waits
@@ -132,28 +117,34 @@ void pause_after_failed_wait(stream_access& a) {
   ::nanosleep(&pause, nullptr);
 }
 
-// What a wait ended with.
-enum class waited : std::uint8_t {
-  interrupted,  // an interruption that is caught arrived
+// What a request does next, after a look at the stream or a wait for it.
+enum class next : std::uint8_t {
+  request,      // make it now (after a wait the system could not make, too)
   look_again,   // the stream is ready, or the wait was cut short otherwise
-  failed,       // the system could not wait; a pause was made instead
+  interrupted,  // an interruption that is caught arrived
 };
+
+// The set of the interruption alone.
+sigset_t interruption() {
+  sigset_t s{};
+  sigemptyset(&s);
+  sigaddset(&s, SIGINT);
+  return s;
+}
 
 // Sleeps until the stream is ready or an interruption that is caught
 // arrives, in one call: the interruption is blocked from the look at the flag
 // until that call, which lets it in, so that one arriving in between ends the
 // call at once.
-waited wait_for(stream_access& a, bool for_writing) {
-  sigset_t interrupt{};
+next wait_for(stream_access& a, bool for_writing) {
+  const sigset_t interrupt = interruption();
   sigset_t before{};
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
   if (catching) {
     sigprocmask(SIG_BLOCK, &interrupt, &before);
   }
-  if (catching && pending()) {
+  if (catching && interrupt_requested()) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    return waited::interrupted;
+    return next::interrupted;
   }
   const int r = select_one(a.fd, for_writing, nullptr, catching ? &before : nullptr);
   const int e = errno;
@@ -162,38 +153,26 @@ waited wait_for(stream_access& a, bool for_writing) {
   }
   const bool failed = r < 0 && e != EINTR;
   if (failed) {
-    pause_after_failed_wait(a);  // too few descriptors allowed, no memory
+    pause_after_failed_wait(a);  // too few descriptors allowed, no memory: a pause
   } else {
     a.pause_ms = 0;
   }
-  if (catching && pending()) {
-    return waited::interrupted;
+  if (catching && interrupt_requested()) {
+    return next::interrupted;
   }
-  return failed ? waited::failed : waited::look_again;
+  return failed ? next::request : next::look_again;
 }
-
-// What a request does before it is made.
-enum class before : std::uint8_t {
-  request,      // make it now
-  look_again,   // the stream was waited for: look at it again
-  interrupted,  // an interruption that is caught arrived
-};
 
 // A stream that looks first is looked at before each request, and waited for
 // when it is not ready; a wait that failed lets the request be made.
-before look_before_request(stream_access& a, bool for_writing) {
-  if (pending()) {
-    return before::interrupted;
+next look_before_request(stream_access& a, bool for_writing) {
+  if (interrupt_requested()) {
+    return next::interrupted;
   }
   if (a.how != way::look_first || ready_now(a, for_writing)) {
-    return before::request;
+    return next::request;
   }
-  switch (wait_for(a, for_writing)) {
-    case waited::interrupted: return before::interrupted;
-    case waited::look_again: return before::look_again;
-    case waited::failed: break;
-  }
-  return before::request;
+  return wait_for(a, for_writing);
 }
 
 #if !defined(CONSOLE_POSIX_PORTABLE)
@@ -206,10 +185,6 @@ int above_standard(int fd) {
   const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   ::close(fd);
   return moved;
-}
-
-bool same_file(const struct stat& x, const struct stat& y) {
-  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 // Moves a pipe to a second, non-blocking description of its own, opened
@@ -227,8 +202,8 @@ void to_own_description(stream_access& a, channel c) {
     return;
   }
   struct stat mine {};
-  if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || !S_ISFIFO(mine.st_mode) ||
-      !same_file(mine, a.identity)) {
+  if (own >= FD_SETSIZE || ::fstat(own, &mine) != 0 || mine.st_dev != a.identity.st_dev ||
+      mine.st_ino != a.identity.st_ino) {
     ::close(own);
     return;
   }
@@ -239,14 +214,14 @@ void to_own_description(stream_access& a, channel c) {
 
 void settle(stream_access& a, channel c) {
   a.settled = true;
-  a.fd = descriptor(c);
+  a.fd = static_cast<int>(c);
   struct stat& s = a.identity;
   if (::fstat(a.fd, &s) != 0) {
     return;  // not open: the request itself reports it
   }
-  // Other character devices than terminals count as files, as in is_console.
-  a.fifo = S_ISFIFO(s.st_mode);
-  a.can_wait = a.fifo || S_ISSOCK(s.st_mode) || (S_ISCHR(s.st_mode) && terminal(c));
+  // Other character devices than terminals count as files.
+  a.terminal = S_ISCHR(s.st_mode) && isatty(a.fd) == 1;
+  a.can_wait = S_ISFIFO(s.st_mode) || S_ISSOCK(s.st_mode) || a.terminal;
   if (a.can_wait && catching) {
     a.how = way::look_first;
   }
@@ -268,20 +243,11 @@ void count_request(stream_access& a, channel c) {
   static_cast<void>(a);
   static_cast<void>(c);
 #else
-  if (a.how == way::look_first && a.fifo && ++a.requests == requests_before_own_description) {
+  if (a.how == way::look_first && S_ISFIFO(a.identity.st_mode) &&
+      ++a.requests == requests_before_own_description) {
     to_own_description(a, c);
   }
 #endif
-}
-
-bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
-
-transfer moved(std::size_t count, bool interrupted) {
-  return {.count = count, .error = {}, .interrupted = interrupted, .broken_pipe = false};
-}
-
-transfer refused(int e) {
-  return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = e == EPIPE};
 }
 
 // One read request, made so that an interruption that is caught ends it at
@@ -290,20 +256,53 @@ transfer refused(int e) {
 bool read_unless_interrupted(int fd, std::uint8_t* into, std::size_t capacity, ssize_t& n) {
   if (sigsetjmp(request_jump, 0) != 0) {  // NOLINT(cert-err52-cpp)
     // Left through the handler, which blocks the interruption while it runs.
-    sigset_t interrupt{};
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
+    const sigset_t interrupt = interruption();
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     return false;
   }
   jump_armed = 1;
-  if (pending()) {
+  if (interrupt_requested()) {
     jump_armed = 0;
     return false;
   }
   n = ::read(fd, into, capacity);
   jump_armed = 0;
   return true;
+}
+
+// A request to channel `c`, made by `call` (false when an interruption ended
+// it, else the system's answer in `n`) once the stream's way allows, and made
+// again after "would block" once the stream is ready. (A stream left
+// non-blocking by whoever started us would block too, not only our own
+// description.) After a write an interruption that has arrived is passed on.
+template <typename Call>
+transfer request(stream_access& a, channel c, Call call) {
+  const bool for_writing = c != channel::input;
+  for (;;) {
+    const next step = look_before_request(a, for_writing);
+    if (step == next::interrupted) {
+      return moved(0, true);
+    }
+    if (step == next::look_again) {
+      continue;
+    }
+    ssize_t n = 0;
+    if (!call(n)) {
+      return moved(0, true);
+    }
+    if (n >= 0) {
+      count_request(a, c);
+      return moved(static_cast<std::size_t>(n), for_writing && interrupt_requested());
+    }
+    const int e = errno;
+    if (e == EAGAIN || e == EWOULDBLOCK) {
+      if (wait_for(a, for_writing) == next::interrupted) {
+        return moved(0, true);
+      }
+    } else if (e != EINTR) {
+      return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = e == EPIPE};
+    }
+  }
 }
 
 #if defined(CONSOLE_POSIX_PORTABLE)
@@ -368,83 +367,35 @@ void open(bool catch_interrupt) {
   catching = sigaction(SIGINT, &action, nullptr) == 0;
 }
 
-bool is_console(channel c) { return terminal(c); }
+bool is_console(channel c) { return access_to(c).terminal; }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
-  for (;;) {
-    const before step = look_before_request(a, false);
-    if (step == before::interrupted) {
-      return moved(0, true);
-    }
-    if (step == before::look_again) {
-      continue;
-    }
-    ssize_t n = 0;
-    if (a.how == way::look_first) {
-      // The stream was ready, but a second reader of it may take the bytes
-      // first, and the read then waits in the system.
-      if (!read_unless_interrupted(a.fd, into, capacity, n)) {
-        return moved(0, true);
-      }
-    } else {
-      n = ::read(a.fd, into, capacity);
-    }
-    if (n >= 0) {
-      count_request(a, channel::input);
-      return moved(static_cast<std::size_t>(n), false);
-    }
-    const int e = errno;
-    if (would_block(e)) {
-      // Nothing yet (on our own description, or on a stream left
-      // non-blocking by whoever started us): wait for it.
-      if (wait_for(a, false) == waited::interrupted) {
-        return moved(0, true);
-      }
-    } else if (e != EINTR) {
-      return refused(e);
-    }
-  }
+  // A stream found ready may still make the read wait in the system: a second
+  // reader of it may take the bytes first.
+  return request(a, channel::input,
+                 [&](ssize_t& n) { return read_unless_interrupted(a.fd, into, capacity, n); });
 }
 
 bool input_ready() {
   const stream_access& a = access_to(channel::input);
-  if (!a.can_wait) {
-    return true;
-  }
   const timespec now{};
-  return select_one(a.fd, false, &now, nullptr) > 0;
+  return !a.can_wait || select_one(a.fd, false, &now, nullptr) > 0;
 }
 
 bool can_wait(channel c) { return access_to(c).can_wait; }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   stream_access& a = access_to(c);
-  for (;;) {
-    const before step = look_before_request(a, true);
-    if (step == before::interrupted) {
-      return moved(0, true);
-    }
-    if (step == before::look_again) {
-      continue;
-    }
-    const ssize_t n = ::write(a.fd, from, count);
-    if (n >= 0) {
-      count_request(a, c);
-      return moved(static_cast<std::size_t>(n), pending());
-    }
-    const int e = errno;
-    if (would_block(e)) {
-      if (wait_for(a, true) == waited::interrupted) {
-        return moved(0, true);
-      }
-    } else if (e != EINTR) {
-      return refused(e);
-    }
-  }
+  return request(a, c, [&](ssize_t& n) {
+    n = ::write(a.fd, from, count);
+    return true;
+  });
 }
 
-bool interrupt_requested() { return pending(); }
+// The flag is only ever set by the handler, which is installed only while
+// the interruption is caught: without it nothing is ever pending.
+bool interrupt_requested() { return interrupt_flag != 0; }
 
 void acknowledge_interrupt() { interrupt_flag = 0; }
 

@@ -91,25 +91,14 @@ void arrive() {
   raise_attention();
 }
 
-constexpr transfer moved(std::size_t count, bool was_interrupted) {
-  return {.count = count, .error = {}, .interrupted = was_interrupted, .broken_pipe = false};
-}
-
-transfer refused(__wasi_errno_t e) {
-  return {.count = 0,
-          .error = failure_of(e),
-          .interrupted = false,
-          .broken_pipe = e == __WASI_ERRNO_PIPE};
-}
-
-// Waits in poll_oneoff until `fd` is ready for `event`, or with a timeout of
-// 0, only asks. False when an interruption ended the wait; the request then
-// goes on and reports whatever else is wrong with the stream.
 struct readiness {
   bool interrupted;
   bool ready;
 };
 
+// Waits in poll_oneoff until `fd` is ready for `event`, or with a timeout of
+// 0 (not `wait`), only asks. A poll that fails counts as ready: the request
+// then reports whatever is wrong with the stream.
 readiness poll_for(__wasi_fd_t fd, __wasi_eventtype_t event, bool wait) {
   std::array<__wasi_subscription_t, 2> in{};
   in[0].userdata = 0;
@@ -139,6 +128,35 @@ readiness poll_for(__wasi_fd_t fd, __wasi_eventtype_t event, bool wait) {
   return {.interrupted = false, .ready = false};
 }
 
+// A request to channel `c`, made by `call`, until it moves bytes or is
+// refused, or an interruption is pending. A stream left non-blocking answers
+// "would block": the wait is then here.
+template <typename Call>
+transfer request(channel c, __wasi_eventtype_t event, Call call) {
+  for (;;) {
+    if (interruption_pending) {
+      return moved(0, true);
+    }
+    __wasi_size_t n = 0;
+    const __wasi_errno_t e = call(n);
+    if (e == __WASI_ERRNO_SUCCESS) {
+      return moved(n, false);
+    }
+    if (e == __WASI_ERRNO_INTR) {
+      arrive();
+    } else if (e == __WASI_ERRNO_AGAIN) {
+      if (poll_for(descriptor(c), event, true).interrupted) {
+        arrive();
+      }
+    } else {
+      return {.count = 0,
+              .error = failure_of(e),
+              .interrupted = false,
+              .broken_pipe = e == __WASI_ERRNO_PIPE};
+    }
+  }
+}
+
 }  // namespace
 
 void open(bool catch_interrupt) {
@@ -152,59 +170,23 @@ bool is_console(channel c) { return kind_of(c).terminal; }
 // (The system writes through `into`, by the vector it is handed in.)
 // NOLINTNEXTLINE(readability-non-const-parameter)
 transfer read(std::uint8_t* into, std::size_t capacity) {
-  for (;;) {
-    if (interruption_pending) {
-      return moved(0, true);
-    }
-    const __wasi_iovec_t v{.buf = into, .buf_len = capacity};
-    __wasi_size_t n = 0;
-    const __wasi_errno_t e = __wasi_fd_read(descriptor(channel::input), &v, 1, &n);
-    if (e == __WASI_ERRNO_SUCCESS) {
-      return moved(n, false);
-    }
-    if (e == __WASI_ERRNO_INTR) {
-      arrive();
-    } else if (e == __WASI_ERRNO_AGAIN) {
-      // A stream left non-blocking: the wait is here.
-      if (poll_for(descriptor(channel::input), __WASI_EVENTTYPE_FD_READ, true).interrupted) {
-        arrive();
-      }
-    } else {
-      return refused(e);
-    }
-  }
+  const __wasi_iovec_t v{.buf = into, .buf_len = capacity};
+  return request(channel::input, __WASI_EVENTTYPE_FD_READ, [&](__wasi_size_t& n) {
+    return __wasi_fd_read(descriptor(channel::input), &v, 1, &n);
+  });
 }
 
 bool input_ready() {
-  if (!kind_of(channel::input).can_wait) {
-    return true;
-  }
-  return poll_for(descriptor(channel::input), __WASI_EVENTTYPE_FD_READ, false).ready;
+  return !kind_of(channel::input).can_wait ||
+         poll_for(descriptor(channel::input), __WASI_EVENTTYPE_FD_READ, false).ready;
 }
 
 bool can_wait(channel c) { return kind_of(c).can_wait; }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
-  for (;;) {
-    if (interruption_pending) {
-      return moved(0, true);
-    }
-    const __wasi_ciovec_t v{.buf = from, .buf_len = count};
-    __wasi_size_t n = 0;
-    const __wasi_errno_t e = __wasi_fd_write(descriptor(c), &v, 1, &n);
-    if (e == __WASI_ERRNO_SUCCESS) {
-      return moved(n, interruption_pending);
-    }
-    if (e == __WASI_ERRNO_INTR) {
-      arrive();
-    } else if (e == __WASI_ERRNO_AGAIN) {
-      if (poll_for(descriptor(c), __WASI_EVENTTYPE_FD_WRITE, true).interrupted) {
-        arrive();
-      }
-    } else {
-      return refused(e);
-    }
-  }
+  const __wasi_ciovec_t v{.buf = from, .buf_len = count};
+  return request(c, __WASI_EVENTTYPE_FD_WRITE,
+                 [&](__wasi_size_t& n) { return __wasi_fd_write(descriptor(c), &v, 1, &n); });
 }
 
 bool interrupt_requested() { return interruption_pending; }

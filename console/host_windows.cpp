@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -25,12 +26,8 @@ std::atomic<unsigned> seen{0};
 HANDLE main_thread = nullptr;
 
 HANDLE handle_of(channel c) {
-  switch (c) {
-    case channel::input: return GetStdHandle(STD_INPUT_HANDLE);
-    case channel::output: return GetStdHandle(STD_OUTPUT_HANDLE);
-    case channel::error: return GetStdHandle(STD_ERROR_HANDLE);
-  }
-  return INVALID_HANDLE_VALUE;
+  constexpr std::array<DWORD, 3> standard{STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  return GetStdHandle(standard.at(static_cast<std::size_t>(c)));
 }
 
 BOOL WINAPI on_control(DWORD event) { return deliver_control_event(event) ? TRUE : FALSE; }
@@ -48,10 +45,6 @@ bool interrupted() {
 DWORD request_size(std::size_t count) {
   constexpr std::size_t most = 1U << 30U;
   return static_cast<DWORD>(count < most ? count : most);
-}
-
-constexpr transfer moved(std::size_t count, bool was_interrupted) {
-  return {.count = count, .error = {}, .interrupted = was_interrupted, .broken_pipe = false};
 }
 
 transfer refused(DWORD e, bool broken_pipe) {
@@ -100,16 +93,10 @@ std::string_view module_name(std::string_view argv0) {
     argv0.remove_prefix(slash + 1);
   }
   constexpr std::string_view suffix = ".exe";
-  if (argv0.size() > suffix.size()) {
-    const std::string_view tail = argv0.substr(argv0.size() - suffix.size());
-    bool same = true;
-    for (std::size_t k = 0; k < suffix.size(); ++k) {
-      const char c = tail[k];
-      same = same && (c == suffix[k] || c == suffix[k] - ('a' - 'A'));
-    }
-    if (same) {
-      argv0.remove_suffix(suffix.size());
-    }
+  const auto in_any_case = [](char s, char c) { return c == s || c == s - ('a' - 'A'); };
+  if (argv0.size() > suffix.size() &&
+      std::equal(suffix.begin(), suffix.end(), argv0.end() - suffix.size(), in_any_case)) {
+    argv0.remove_suffix(suffix.size());
   }
   return argv0;
 }
@@ -168,10 +155,7 @@ transfer read(std::uint8_t* into, std::size_t capacity) {
           Sleep(10);
         }
       }
-      if (n == 0 && interrupted()) {
-        return moved(0, true);
-      }
-      return moved(n, false);
+      return moved(n, n == 0 && interrupted());
     }
     const DWORD e = GetLastError();
     if (e == ERROR_OPERATION_ABORTED || interrupted()) {

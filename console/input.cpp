@@ -100,21 +100,14 @@ void consume() {
   ++in.position;
 }
 
-// Whether the next character needs another block from a stream that has not
-// ended.
-bool in_buffer_used_up() { return run.in.position == run.in.length && !run.in.ended; }
-
-// A byte that read operations skip before a token: a control character or
-// the blank, but not the end mark.
-inline bool is_blank(std::uint8_t c) { return c <= blank && c != end_mark; }
-
 // The first byte from `p` on that is no blank, or the end of the buffered
-// input.
+// input. Read operations skip control characters and the blank before a
+// token, but not the end mark.
 inline std::size_t past_blanks(std::size_t p) {
   const input_state& in = run.in;
   const std::uint8_t* const bytes = in.block.data();
   const std::size_t length = in.length;
-  while (p < length && is_blank(bytes[p])) {
+  while (p < length && bytes[p] <= blank && bytes[p] != end_mark) {
     ++p;
   }
   return p;
@@ -131,20 +124,6 @@ inline void skipped_to(std::size_t p) {
   }
 }
 
-// skip_blanks where the blanks run on to the end of the buffered input, at p.
-[[gnu::noinline]] bool skip_blanks_across_blocks(std::size_t p) {
-  input_state& in = run.in;
-  do {
-    skipped_to(p);
-    if (!refill(in.length)) {
-      return false;
-    }
-    p = past_blanks(in.position);
-  } while (p == in.length);
-  skipped_to(p);
-  return in.block[p] != end_mark;
-}
-
 // Skips blanks up to a byte that is none. False at the end of input before
 // one, or when a request is refused. Works on the bytes in the buffer
 // directly, which gives the same result as peeking and consuming one
@@ -152,16 +131,20 @@ inline void skipped_to(std::size_t p) {
 // behind.
 inline bool skip_blanks() {
   input_state& in = run.in;
-  const std::size_t p = past_blanks(in.position);
-  if (p == in.length) [[unlikely]] {
-    return skip_blanks_across_blocks(p);
+  std::size_t p = past_blanks(in.position);
+  while (p == in.length) {
+    skipped_to(p);
+    if (!refill(in.length)) {
+      return false;
+    }
+    p = past_blanks(in.position);
   }
   skipped_to(p);
   return in.block[p] != end_mark;
 }
 
-// Consumes a token that ends at `p`, in the buffer.
-void consume_token_to(std::size_t p) {
+// Consumes the bytes up to `p`, in the buffer, none of them a CR.
+void consume_to(std::size_t p) {
   input_state& in = run.in;
   in.after_cr = false;
   in.lone_lf_cr = false;
@@ -200,7 +183,7 @@ bool take_token(std::size_t limit, std::span<const std::uint8_t>& token) {
     }
   }
   token = {bytes + first, p - first};
-  consume_token_to(p);
+  consume_to(p);
   return run.pending == 0;
 }
 
@@ -236,7 +219,7 @@ double console::read_real() {
     const real_digits::plain_real plain = real_digits::scan_plain(in.block.data() + in.position);
     if (plain.stop < buffered) {
       if (plain.found && *plain.stop <= blank) {
-        consume_token_to(static_cast<std::size_t>(plain.stop - in.block.data()));
+        consume_to(static_cast<std::size_t>(plain.stop - in.block.data()));
         return plain.value;
       }
       break;  // no plain real: the variant's syntax takes the token
@@ -303,9 +286,7 @@ void console::skip_line() {
       ++p;
     }
     if (p != in.position) {
-      in.after_cr = false;
-      in.lone_lf_cr = false;
-      in.position = p;
+      consume_to(p);
     }
     if (p < in.length || !refill(in.length)) {
       break;
@@ -320,7 +301,7 @@ void console::skip_line() {
   // line alone: a terminal in raw mode sends only CR for Enter, and waiting
   // for the byte after it would hang there. An LF that comes later is still
   // part of this line end.
-  if (in_buffer_used_up() && !host::input_ready()) {
+  if (in.position == in.length && !in.ended && !host::input_ready()) {
     in.lf_may_follow = true;
     return;
   }

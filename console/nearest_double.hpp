@@ -10,6 +10,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -61,7 +62,7 @@ inline double nearest_double(std::string_view digits, long scale) {
   const long top = static_cast<long>(std::bit_width(quotient)) - 1;
   const long dropped = std::max(top - 52, shift - 1074);
   if (dropped > 64) {
-    return 0.0;  // cannot happen for a number within the bounds above
+    return 0.0;  // below 2^-1075, half the smallest double (10^-324 comes here)
   }
   std::uint64_t kept = dropped >= 64 ? 0 : quotient >> static_cast<unsigned>(dropped);
   if (dropped > 0) {
@@ -81,34 +82,23 @@ inline double nearest_double(std::string_view digits, long scale) {
 // 0x1.6dd5e1024dc74p+9, where the nearest double ends in ...c73).
 inline constexpr bool wider_double_arithmetic = FLT_EVAL_METHOD != 0;
 
-namespace nearest {
-
 // digits x 10^scale compared with the point midway between the positive
-// normal double x and the next one above it: <0, 0 (a tie) or >0. Exact in
+// normal double x and the next one above it (equal: a tie). Exact in
 // 128 bits for digits below 2^53 and scale within -22..22: both sides are
 // then close to each other and below 2^128.
-inline int compare_with_half_above(std::uint64_t digits, long scale, double x) {
+inline std::strong_ordering compare_with_half_above(std::uint64_t digits, long scale, double x) {
   const auto [m, e] = binary_parts(x);
   uint128 value{0, digits};
   uint128 midpoint{0, 2 * m + 1};  // times 2^(e - 1)
   uint128& scaled = scale >= 0 ? value : midpoint;
-  const long power = scale >= 0 ? scale : -scale;
-  const long first = std::min(power, 12L);
-  scaled = multiply(multiply(scaled, small_powers_of_ten[static_cast<std::size_t>(first)]),
-                    small_powers_of_ten[static_cast<std::size_t>(power - first)]);
+  scaled = times_power_of_ten(scaled, static_cast<unsigned>(scale >= 0 ? scale : -scale));
   if (e >= 1) {
     midpoint = shift_left(midpoint, static_cast<unsigned>(e - 1));
   } else {
     value = shift_left(value, static_cast<unsigned>(1 - e));
   }
-  if (value == midpoint) {
-    return 0;
-  }
-  return value.high != midpoint.high ? (value.high < midpoint.high ? -1 : 1)
-                                     : (value.low < midpoint.low ? -1 : 1);
+  return value.high != midpoint.high ? value.high <=> midpoint.high : value.low <=> midpoint.low;
 }
-
-}  // namespace nearest
 
 // The double nearest to digits x 10^scale (ties to even), given `estimate`,
 // a double next to it or equal to it: digits below 2^53, scale within
@@ -121,13 +111,12 @@ inline double nearest_of_estimate(double estimate, std::uint64_t digits, long sc
   }
   auto bits = std::bit_cast<std::uint64_t>(std::fabs(estimate));
   const bool odd = (bits & 1U) != 0;
-  const int above = nearest::compare_with_half_above(digits, scale, std::bit_cast<double>(bits));
-  if (above > 0 || (above == 0 && odd)) {
+  const auto above = compare_with_half_above(digits, scale, std::bit_cast<double>(bits));
+  if (std::is_gt(above) || (std::is_eq(above) && odd)) {
     ++bits;  // past the midpoint above, or on it and the double above is even
   } else {
-    const int below =
-        nearest::compare_with_half_above(digits, scale, std::bit_cast<double>(bits - 1));
-    if (below < 0 || (below == 0 && odd)) {
+    const auto below = compare_with_half_above(digits, scale, std::bit_cast<double>(bits - 1));
+    if (std::is_lt(below) || (std::is_eq(below) && odd)) {
       --bits;
     }
   }

@@ -24,6 +24,14 @@ struct real_result {
   parse_error error;
 };
 
+// Takes the "+" or "-" at token[i], where there is one: whether it was "-".
+inline bool take_sign(std::span<const std::uint8_t> token, std::size_t& i) {
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    return token[i++] == '-';
+  }
+  return false;
+}
+
 // Optional sign, then decimal digits, or "$" and hexadecimal digits (with
 // `hex_x_prefixes` also "x", "X", "0x", "0X"). Decimal values must lie in
 // -2147483648..2147483647; hexadecimal digits must fit in 32 bits and give the
@@ -87,13 +95,6 @@ inline char* lay_out_whole(Unsigned units, bool negative, char* p) {
     *--p = '-';
   }
   return p;
-}
-
-// The text of an integer, at most 11 characters, back from `end`.
-inline char* format_integer(std::int32_t value, char* end) {
-  // The magnitude as unsigned, so that -2147483648 needs no care.
-  const auto bits = static_cast<std::uint32_t>(value);
-  return lay_out_whole(value < 0 ? 0U - bits : bits, value < 0, end);
 }
 
 // Room for the longest fixed-point text of a finite double, that of -DBL_MAX

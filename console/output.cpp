@@ -12,23 +12,18 @@
 namespace console::detail {
 namespace {
 
-struct drain_result {
-  std::uint32_t error;
-  bool interrupted;
-  bool abandoned;
-};
-
-// Goes on writing the buffer out after a request that came back as `t`. A
-// short write to a file means the device is full; on a stream that can wait
-// (a terminal, a pipe, one left in non-blocking mode too) the rest goes out
-// in a further request. After an interruption the unwritten rest stays in
-// the buffer, unless `through_interrupts` asks to go on (as far as
-// go_on_after_interruption allows).
-drain_result drain_after(host::transfer t, bool through_interrupts) {
+// Writes the buffer out. A short write to a file means the device is full;
+// on a stream that can wait (a terminal, a pipe, one left in non-blocking
+// mode too) the rest goes out in a further request. After an interruption
+// the unwritten rest stays in the buffer, unless `through_interrupts` asks to
+// go on (as far as go_on_after_interruption allows).
+close_result drain(bool through_interrupts) {
   output_state& out = run.out;
-  drain_result r{0, false, false};
+  close_result r{0, false, false};
   std::size_t done = 0;
-  for (;;) {
+  while (done < out.count) {
+    const host::transfer t =
+        host::write(host::channel::output, out.buffer.data() + done, out.count - done);
     done += std::min(t.count, out.count - done);
     if (t.error.refused()) {
       r.error = run_time_error(t.error);
@@ -46,38 +41,12 @@ drain_result drain_after(host::transfer t, bool through_interrupts) {
       r.error = 101;
       done = out.count;
     }
-    if (done >= out.count) {
-      break;
-    }
-    t = host::write(host::channel::output, out.buffer.data() + done, out.count - done);
   }
   if (done < out.count) {
     std::memmove(out.buffer.data(), out.buffer.data() + done, out.count - done);
   }
   out.count -= done;
   return r;
-}
-
-// Writes the buffer out.
-drain_result drain(bool through_interrupts) {
-  output_state& out = run.out;
-  if (out.count == 0) {
-    return {0, false, false};
-  }
-  return drain_after(host::write(host::channel::output, out.buffer.data(), out.count),
-                     through_interrupts);
-}
-
-// What a write-out that stopped short or failed sets off while a write
-// operation goes on: the error becomes pending, and an interruption the
-// variant catches ends the run.
-void act_on(const drain_result& r) {
-  if (r.error != 0) {
-    set_pending(r.error);
-  }
-  if (r.interrupted && active_policy.catch_interrupt) {
-    stop_interrupted();
-  }
 }
 
 // The longest field a write puts by its common way: most texts written are
@@ -111,7 +80,7 @@ constexpr std::array<std::uint8_t, block_size> blanks = [] {
 
 // Appends bytes, writing the buffer out each time it fills, until all are in
 // or an error is pending. Any text and any state of the buffer.
-[[gnu::noinline]] void append_filling(const std::uint8_t* bytes, std::size_t count) {
+void append(const std::uint8_t* bytes, std::size_t count) {
   output_state& out = run.out;
   while (count > 0 && run.pending == 0) {
     const std::size_t k = std::min(count, block_size - out.count);
@@ -122,18 +91,6 @@ constexpr std::array<std::uint8_t, block_size> blanks = [] {
     if (out.count == block_size) {
       flush_output();
     }
-  }
-}
-
-// Appends bytes to the buffer: one copy when they leave room in it, else the
-// way that writes it out as it fills.
-inline void append(const std::uint8_t* bytes, std::size_t count) {
-  output_state& out = run.out;
-  if (count < block_size - out.count) [[likely]] {
-    std::memcpy(out.buffer.data() + out.count, bytes, count);
-    out.count += count;
-  } else {
-    append_filling(bytes, count);
   }
 }
 
@@ -153,19 +110,15 @@ inline std::size_t blanks_before(std::size_t length, std::int32_t width) {
              : 0;
 }
 
-// The field-width rule: blanks before the text, never a cut. Any text, any
-// width, any state of the buffer.
-void put_field(const char* text, std::size_t length, std::int32_t width) {
+// A write's general way: the look closer, then the field-width rule: blanks
+// before the text, never a cut. Any text, any width, any state of the buffer.
+[[gnu::noinline]] void write_field(const char* text, std::size_t length, std::int32_t width) {
+  if (!may_go_on()) {
+    return;
+  }
   append_blanks(blanks_before(length, width));
   if (run.pending == 0 && length > 0) {  // else writing the blanks out failed
     append(reinterpret_cast<const std::uint8_t*>(text), length);
-  }
-}
-
-// A write's general way: the look closer, then the field.
-[[gnu::noinline]] void write_field(const char* text, std::size_t length, std::int32_t width) {
-  if (may_go_on()) {
-    put_field(text, length, width);
   }
 }
 
@@ -200,17 +153,21 @@ inline constexpr std::array<std::uint8_t, 2> line_end{cr, lf};
 
 }  // namespace
 
+// While a write operation goes on, a write-out that failed makes its error
+// pending, and an interruption the variant catches ends the run.
 void flush_output() {
-  if (run.out.count == 0) {
-    return;
+  const close_result r = drain(false);
+  if (r.error != 0) {
+    set_pending(r.error);
   }
-  act_on(drain(false));
+  if (r.interrupted && active_policy.catch_interrupt) {
+    stop_interrupted();
+  }
 }
 
 close_result close_output() {
   run.ending = true;
-  const drain_result r = drain(true);
-  return {r.error, r.interrupted, r.abandoned};
+  return drain(true);
 }
 
 bool go_on_after_interruption() {
@@ -233,7 +190,9 @@ void console::write_char(char c, std::int32_t width) { detail::write(&c, 1, widt
 void console::write_integer(std::int32_t value, std::int32_t width) {
   std::array<char, 11> text;  // filled back from its end
   char* const end = text.data() + text.size();
-  const char* const start = detail::format_integer(value, end);
+  // The magnitude as unsigned, so that -2147483648 needs no care.
+  const auto bits = static_cast<std::uint32_t>(value);
+  const char* const start = detail::lay_out_whole(value < 0 ? 0U - bits : bits, value < 0, end);
   detail::write(start, static_cast<std::size_t>(end - start), width);
 }
 

@@ -24,11 +24,7 @@ bool is_x(std::uint8_t c) { return c == 'x' || c == 'X'; }
 integer_result parse_integer(std::span<const std::uint8_t> token, bool hex_x_prefixes) {
   std::size_t i = 0;
   const std::size_t n = token.size();
-  bool negative = false;
-  if (i < n && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
-  }
+  const bool negative = take_sign(token, i);
   bool hex = false;
   if (i < n && token[i] == '$') {
     hex = true;

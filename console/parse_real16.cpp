@@ -8,11 +8,7 @@ using namespace real_digits;
 
 real_result parse_real16(std::span<const std::uint8_t> token) {
   std::size_t i = 0;
-  bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
-  }
+  const bool negative = take_sign(token, i);
   mantissa m;
   const mantissa_scan s = scan_mantissa(token, i, m);
   if (s.full) {

@@ -26,11 +26,7 @@ real_result parse_real32(std::span<const std::uint8_t> token) {
     return {0.0, parse_error::not_a_number};  // longer than any token
   }
   std::size_t i = 0;
-  bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
-  }
+  const bool negative = take_sign(token, i);
   if (i == token.size()) {
     return {0.0, parse_error::not_a_number};  // nothing after the sign
   }
@@ -41,11 +37,7 @@ real_result parse_real32(std::span<const std::uint8_t> token) {
   long exponent = 0;
   if (i < token.size() && (token[i] == 'E' || token[i] == 'e')) {
     ++i;
-    bool exponent_negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-      exponent_negative = token[i] == '-';
-      ++i;
-    }
+    const bool exponent_negative = take_sign(token, i);
     // Decimal digits only, at least one; far beyond every limit the exponent
     // saturates rather than overflows.
     constexpr long saturated = 1000000;

@@ -1,6 +1,7 @@
 #include "report.hpp"
 
 #include "core.hpp"
+#include "number.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -23,18 +24,13 @@ public:
     }
   }
   void add_decimal(std::uint32_t value, std::size_t at_least) {
-    std::array<char, 10> reversed{};
-    std::size_t n = 0;
-    do {
-      reversed[n++] = static_cast<char>('0' + value % 10U);
-      value /= 10U;
-    } while (value != 0);
-    for (std::size_t i = n; i < at_least; ++i) {
+    std::array<char, 10> digits{};
+    char* const end = digits.data() + digits.size();
+    const std::string_view text(lay_out_whole(value, false, end), end);
+    for (std::size_t i = text.size(); i < at_least; ++i) {
       add("0");
     }
-    while (n > 0) {
-      add({&reversed[--n], 1});
-    }
+    add(text);
   }
   [[nodiscard]] std::size_t length() const { return length_; }
 
@@ -85,14 +81,10 @@ std::size_t format_report(std::uint8_t bits, std::uint32_t code, std::uintptr_t 
   if (message.empty()) {
     b.add("I/O error ");
     b.add_decimal(code, 1);
-    b.add(".");
   } else {
     b.add(message);
-    if (message.back() != '.') {
-      b.add(".");
-    }
   }
-  b.add("\r\n\r\n");
+  b.add(".\r\n\r\n");
   return b.length();
 }
 
