@@ -43,8 +43,8 @@ function preloaded(page) {
   const seen = new Set();
   const walk = (file) => {
     const text = readFileSync(join(site, file), "utf8");
-    for (const [, spec] of text.matchAll(/^import\s+(?:[^;]*?\s+from\s+)?"(\.[^"]+)";/gm)) {
-      const named = relative(site, join(site, dirname(file), spec)).split(sep).join("/");
+    for (const [, specifier] of text.matchAll(/^import\s+(?:[^;]*?\s+from\s+)?"(\.[^"]+)";/gm)) {
+      const named = relative(site, join(site, dirname(file), specifier)).split(sep).join("/");
       if (!seen.has(named)) {
         seen.add(named);
         walk(named);
