@@ -16,9 +16,10 @@
 #include <unistd.h>
 
 #if defined(CONSOLE_POSIX_PORTABLE)
-// The program's main, which every program defines: places count from it.
-// Declared with any arguments, as a program defines main with or without.
-extern "C" void program_main(...) __asm__(CONSOLE_MAIN_SYMBOL);
+// Where places count from: a function of the library's own, which lies in
+// the program's image as the whole static library does, and which a
+// report's reader finds by its name (`nm`).
+extern "C" [[gnu::used, gnu::noinline]] void console_place_origin() {}
 #else
 // The start of the program's image, placed by the linker.
 extern "C" const char __ehdr_start[];  // NOLINT(bugprone-reserved-identifier)
@@ -402,7 +403,7 @@ void acknowledge_interrupt() { interrupt_flag = 0; }
 void exit(int code) { ::_exit(code); }
 
 #if defined(CONSOLE_POSIX_PORTABLE)
-std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&program_main); }
+std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&console_place_origin); }
 #else
 std::uintptr_t image_base() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]); }
 #endif

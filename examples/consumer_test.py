@@ -234,13 +234,13 @@ class PkgConfig(InstalledPrefix, DialogueChecks):
 def place_base(program):
     """Where a report's place counts from in `program`: the start of its
     image, at 0 in a position-independent program, or, where the library's
-    POSIX host was built on POSIX alone, the program's main."""
+    POSIX host was built on POSIX alone, the library's console_place_origin."""
     cache = (Path(ARGS.build) / "CMakeCache.txt").read_text()
     if not re.search(r"^CONSOLE_POSIX_PORTABLE:BOOL=ON$", cache, re.M):
         return 0
     symbols = subprocess.run([str(Path(ARGS.addr2line).with_name("nm")), program],
                              capture_output=True, text=True, check=True).stdout
-    return int(re.search(r"^([0-9a-fA-F]+) T main$", symbols, re.M).group(1), 16)
+    return int(re.search(r"^([0-9a-fA-F]+) [Tt] console_place_origin$", symbols, re.M).group(1), 16)
 
 
 def main():

@@ -38,7 +38,7 @@ WINDOWS = False  # the programs are Windows programs
 WASM = False  # the programs are WebAssembly modules, run under RUNNER
 MACHINE = os.uname().machine  # the machine the programs are built for
 TOOL_PREFIX = ""  # of that machine's addr2line and objdump
-POSIX_PORTABLE = False  # the POSIX host on POSIX alone: places count from main
+POSIX_PORTABLE = False  # the POSIX host on POSIX alone: places count from console_place_origin
 STARTED = 0  # how many times a test started a program
 
 
@@ -113,7 +113,7 @@ def image_base(name):
     if POSIX_PORTABLE:
         symbols = subprocess.run([TOOL_PREFIX + "nm", program(name)],
                                  capture_output=True, text=True, check=True).stdout
-        return int(re.search(r"^([0-9a-fA-F]+) T main$", symbols, re.M).group(1), 16)
+        return int(re.search(r"^([0-9a-fA-F]+) [Tt] console_place_origin$", symbols, re.M).group(1), 16)
     if WINDOWS:
         headers = subprocess.run([TOOL_PREFIX + "objdump", "-p", program(name)],
                                  capture_output=True, text=True, check=True).stdout
