@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <setjmp.h>  // NOLINT(modernize-deprecated-headers): sigjmp_buf is POSIX's
 #include <sys/select.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #if defined(CONSOLE_POSIX_PORTABLE)
@@ -34,20 +34,29 @@ namespace {
 volatile std::sig_atomic_t interrupt_flag = 0;
 bool catching = false;
 
-// Set while a read is on its way: an interruption that arrives then leaves
-// it through request_jump, whether it came just before the read began or
-// while it waits. A read is safe to leave so, and the bytes of one that had
-// just come back are of no more use: an interruption while reading ends the
-// run.
-volatile std::sig_atomic_t jump_armed = 0;
-sigjmp_buf request_jump;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// Set while a request is on its way. An interruption that arrives then
+// starts a tick of a millisecond, which ends a request that waits in the
+// system (it comes back with EINTR, or with what it moved), so that one which
+// arrived just before the request began does not leave it waiting; the
+// request stops the tick when it returns. The tick's handler does nothing.
+volatile std::sig_atomic_t on_request = 0;
+volatile std::sig_atomic_t ticking = 0;
+
+extern "C" void on_tick(int /*signal*/) {}
+
+void set_tick(long microseconds) {
+  const timeval every{.tv_sec = 0, .tv_usec = microseconds};
+  const itimerval tick{.it_interval = every, .it_value = every};
+  setitimer(ITIMER_REAL, &tick, nullptr);
+}
 
 // How requests go to one standard stream, settled at its first request. Where
 // the interruption is caught, no request may sleep in the system: one that
 // landed just before it would not end the sleep. So a request is made only
 // once the stream is found ready, or on a description of our own in
 // non-blocking mode, where "not ready" comes back at once. All waiting is done
-// in wait_for, which the interruption ends without a window.
+// in wait_for, which the interruption ends without a window; the tick ends a
+// request that waits all the same.
 enum class way : std::uint8_t {
   plain,       // files, and every stream where nothing is caught
   look_first,  // a look that does not wait, then the request
@@ -80,11 +89,17 @@ extern "C" void on_interrupt(int /*signal*/) {
   const int saved = errno;
   interrupt_flag = 1;
   raise_attention();
-  errno = saved;
-  if (jump_armed != 0) {
-    jump_armed = 0;
-    siglongjmp(request_jump, 1);  // NOLINT(cert-err52-cpp): out of a read, no destructor passed
+  if (on_request != 0 && ticking == 0) {
+    struct sigaction tick {};
+    tick.sa_handler = on_tick;
+    sigemptyset(&tick.sa_mask);
+    tick.sa_flags = 0;  // no restart: the request comes back
+    if (sigaction(SIGALRM, &tick, nullptr) == 0) {
+      ticking = 1;
+      set_tick(1000);
+    }
   }
+  errno = saved;
 }
 
 // One call of the system's wait for `fd`, ready for reading or for writing:
@@ -251,33 +266,12 @@ void count_request(stream_access& a, channel c) {
 #endif
 }
 
-// One read request, made so that an interruption that is caught ends it at
-// any moment (see jump_armed). False when one did; else `n` is the read's
-// answer.
-bool read_unless_interrupted(int fd, std::uint8_t* into, std::size_t capacity, ssize_t& n) {
-  if (sigsetjmp(request_jump, 0) != 0) {  // NOLINT(cert-err52-cpp)
-    // Left through the handler, which blocks the interruption while it runs.
-    const sigset_t interrupt = interruption();
-    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
-    return false;
-  }
-  jump_armed = 1;
-  if (interrupt_requested()) {
-    jump_armed = 0;
-    return false;
-  }
-  n = ::read(fd, into, capacity);
-  jump_armed = 0;
-  return true;
-}
-
-// A request to channel `c`, made by `call` (false when an interruption ended
-// it, else the system's answer in `n`) once the stream's way allows, and made
-// again after "would block" once the stream is ready. (A stream left
+// A request to channel `c`, made by `call` once the stream's way allows, and
+// made again after "would block" once the stream is ready. (A stream left
 // non-blocking by whoever started us would block too, not only our own
 // description.) After a write an interruption that has arrived is passed on.
 template <typename Call>
-transfer request(stream_access& a, channel c, Call call) {
+transfer request_on(stream_access& a, channel c, Call call) {
   const bool for_writing = c != channel::input;
   for (;;) {
     const next step = look_before_request(a, for_writing);
@@ -287,10 +281,7 @@ transfer request(stream_access& a, channel c, Call call) {
     if (step == next::look_again) {
       continue;
     }
-    ssize_t n = 0;
-    if (!call(n)) {
-      return moved(0, true);
-    }
+    const ssize_t n = call();
     if (n >= 0) {
       count_request(a, c);
       return moved(static_cast<std::size_t>(n), for_writing && interrupt_requested());
@@ -304,6 +295,21 @@ transfer request(stream_access& a, channel c, Call call) {
       return {.count = 0, .error = failure_of(e), .interrupted = false, .broken_pipe = e == EPIPE};
     }
   }
+}
+
+// The request with the tick at hand (see on_request): a stream found ready
+// may still make it wait in the system, when a second reader takes the bytes
+// first or a second writer fills the pipe.
+template <typename Call>
+transfer request(stream_access& a, channel c, Call call) {
+  on_request = 1;
+  const transfer t = request_on(a, c, call);
+  on_request = 0;
+  if (ticking != 0) {
+    set_tick(0);
+    ticking = 0;
+  }
+  return t;
 }
 
 #if defined(CONSOLE_POSIX_PORTABLE)
@@ -372,10 +378,7 @@ bool is_console(channel c) { return access_to(c).terminal; }
 
 transfer read(std::uint8_t* into, std::size_t capacity) {
   stream_access& a = access_to(channel::input);
-  // A stream found ready may still make the read wait in the system: a second
-  // reader of it may take the bytes first.
-  return request(a, channel::input,
-                 [&](ssize_t& n) { return read_unless_interrupted(a.fd, into, capacity, n); });
+  return request(a, channel::input, [&] { return ::read(a.fd, into, capacity); });
 }
 
 bool input_ready() {
@@ -388,10 +391,7 @@ bool can_wait(channel c) { return access_to(c).can_wait; }
 
 transfer write(channel c, const std::uint8_t* from, std::size_t count) {
   stream_access& a = access_to(c);
-  return request(a, c, [&](ssize_t& n) {
-    n = ::write(a.fd, from, count);
-    return true;
-  });
+  return request(a, c, [&] { return ::write(a.fd, from, count); });
 }
 
 // The flag is only ever set by the handler, which is installed only while

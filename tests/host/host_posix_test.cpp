@@ -1,16 +1,23 @@
 // The POSIX host: how system errors become run-time error numbers, what an
-// arriving keyboard interruption raises, and that it ends a read at any
-// moment.
+// arriving keyboard interruption raises, and that it ends a read or a write
+// at any moment.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <pthread.h>
 #include <sys/select.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "console/core.hpp"
 #include "console/host.hpp"
@@ -21,8 +28,6 @@
 // runs once, as if something else happened just then.
 std::function<void()> after_ready;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<int> looks{0};
-// The write end of the pipe that a late writer sends one more byte into.
-volatile std::sig_atomic_t late_pipe = -1;
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" int __real_pselect(int n, fd_set* r, fd_set* w, fd_set* x, const timespec* t,
@@ -91,51 +96,119 @@ TEST(Interruption, IgnoredOnEntryStaysIgnored) {
   std::signal(SIGINT, SIG_DFL);
 }
 
-// Standard input is a pipe shared with a second reader, which takes the
-// bytes just after the host's look found them, and the interruption arrives
-// at that moment too: the read must come back interrupted at once, not wait
-// in the system for input that may never come. (Should it wait, a writer
-// ends the wait after a while with one more byte, and the read returns that;
-// it is an alarm, whose handler writes the byte, the read going on after it.)
-TEST(Interruption, EndsAReadWhoseBytesASecondReaderTookAfterTheLook) {
-  std::array<int, 2> pipe_ends{};
-  ASSERT_EQ(::pipe(pipe_ends.data()), 0);
-  const int saved_input = ::dup(0);
-  ASSERT_GE(saved_input, 0);
-  ASSERT_EQ(::dup2(pipe_ends[0], 0), 0);
-  ASSERT_EQ(::write(pipe_ends[1], "abc", 3), 3);
-  std::signal(SIGINT, SIG_DFL);
-  console::host::open(true);
-  after_ready = [&] {
+// A standard stream is a pipe shared with a second party, which acts just
+// after the host's look found the stream ready (it takes the waiting bytes,
+// or fills the pipe), and the interruption arrives at that moment too: the
+// request must come back interrupted at once, not wait in the system for a
+// reader or a writer that may never come. Should it wait, a helper ends the
+// wait after two seconds (it writes one more byte, or drains the pipe), and
+// the request then comes back with what it moved.
+class RequestAfterTheLook : public testing::Test {
+protected:
+  // Makes `fd` a pipe's end: its read end for standard input, else its write end.
+  void SetUp() override {
+    ASSERT_EQ(::pipe(ends.data()), 0);
+    const int own_end = fd == 0 ? ends[0] : ends[1];
+    saved = ::dup(fd);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(own_end, fd), fd);
+    std::signal(SIGINT, SIG_DFL);
+    console::host::open(true);
+    looks = 0;
+  }
+
+  void TearDown() override {
+    {
+      const std::lock_guard<std::mutex> lock(done_lock);
+      done = true;
+    }
+    done_signal.notify_all();
+    if (helper.joinable()) {
+      helper.join();
+    }
+    after_ready = nullptr;
+    console::host::open(false);
+    std::signal(SIGINT, SIG_DFL);
+    ::dup2(saved, fd);
+    ::close(saved);
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+
+  // Starts the helper that ends a wait after two seconds by `end_wait`. It
+  // takes no signal: the process's signals are the request's.
+  void end_a_wait_by(std::function<void()> end_wait) {
+    sigset_t all{};
+    sigset_t before{};
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    helper = std::thread([this, end_wait = std::move(end_wait)] {
+      std::unique_lock<std::mutex> lock(done_lock);
+      if (!done_signal.wait_for(lock, std::chrono::seconds(2), [this] { return done; })) {
+        end_wait();
+      }
+    });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  int fd = 0;
+  std::array<int, 2> ends{};
+  int saved = -1;
+  std::thread helper;
+  std::mutex done_lock;
+  std::condition_variable done_signal;
+  bool done = false;
+};
+
+class ReadAfterTheLook : public RequestAfterTheLook {};
+class WriteAfterTheLook : public RequestAfterTheLook {
+protected:
+  void SetUp() override {
+    fd = 1;
+    RequestAfterTheLook::SetUp();
+  }
+};
+
+TEST_F(ReadAfterTheLook, EndsWhenASecondReaderTookTheBytes) {
+  ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+  after_ready = [this] {
     std::array<char, 8> taken{};
-    static_cast<void>(::read(pipe_ends[0], taken.data(), taken.size()));  // the second reader
+    static_cast<void>(::read(ends[0], taken.data(), taken.size()));  // the second reader
     std::raise(SIGINT);
   };
-  looks = 0;
-  late_pipe = pipe_ends[1];
-  struct sigaction late_writer {};
-  late_writer.sa_handler = [](int /*signal*/) { static_cast<void>(::write(late_pipe, "z", 1)); };
-  sigemptyset(&late_writer.sa_mask);
-  late_writer.sa_flags = SA_RESTART;
-  ASSERT_EQ(sigaction(SIGALRM, &late_writer, nullptr), 0);
-  ::alarm(2);
+  end_a_wait_by([this] { static_cast<void>(::write(ends[1], "z", 1)); });
   std::array<std::uint8_t, 16> into{};
   const console::host::transfer t = console::host::read(into.data(), into.size());
-  ::alarm(0);
-  std::signal(SIGALRM, SIG_DFL);
-  const bool looked = looks > 0;
-  after_ready = nullptr;
-  console::host::open(false);
-  std::signal(SIGINT, SIG_DFL);
-  ::dup2(saved_input, 0);
-  ::close(saved_input);
-  ::close(pipe_ends[0]);
-  ::close(pipe_ends[1]);
-  if (!looked) {
+  if (looks == 0) {
     GTEST_SKIP() << "the host's look goes to a call other than pselect here";
   }
   EXPECT_TRUE(t.interrupted) << "the interruption was held until more input came";
   EXPECT_EQ(t.count, 0U);
+}
+
+TEST_F(WriteAfterTheLook, EndsWhenASecondWriterFilledThePipe) {
+  const int room = ::fcntl(ends[1], F_GETPIPE_SZ);
+  if (room <= 0) {
+    GTEST_SKIP() << "the system does not say how much a pipe holds";
+  }
+  after_ready = [this, room] {
+    // The second writer: the empty pipe's whole room, taken in one write.
+    const std::vector<char> fill(static_cast<std::size_t>(room), 'f');
+    static_cast<void>(::write(ends[1], fill.data(), fill.size()));
+    std::raise(SIGINT);
+  };
+  end_a_wait_by([this, room] {
+    std::vector<char> drained(static_cast<std::size_t>(room) + 16);
+    static_cast<void>(::read(ends[0], drained.data(), drained.size()));
+  });
+  const std::array<std::uint8_t, 3> text{'a', 'b', 'c'};
+  const console::host::transfer t =
+      console::host::write(console::host::channel::output, text.data(), text.size());
+  if (looks == 0) {
+    GTEST_SKIP() << "the host's look goes to a call other than pselect here";
+  }
+  EXPECT_TRUE(t.interrupted);
+  EXPECT_EQ(t.count, 0U) << "the interruption was held until a reader made room";
 }
 
 }  // namespace
