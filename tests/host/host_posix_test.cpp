@@ -6,16 +6,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
-#include <pthread.h>
 #include <sys/select.h>
-#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,13 +114,9 @@ protected:
   }
 
   void TearDown() override {
-    {
-      const std::lock_guard<std::mutex> lock(done_lock);
-      done = true;
-    }
-    done_signal.notify_all();
-    if (helper.joinable()) {
-      helper.join();
+    if (helper > 0) {
+      ::kill(helper, SIGKILL);
+      ::waitpid(helper, nullptr, 0);
     }
     after_ready = nullptr;
     console::host::open(false);
@@ -135,29 +127,22 @@ protected:
     ::close(ends[1]);
   }
 
-  // Starts the helper that ends a wait after two seconds by `end_wait`. It
-  // takes no signal: the process's signals are the request's.
-  void end_a_wait_by(std::function<void()> end_wait) {
-    sigset_t all{};
-    sigset_t before{};
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    helper = std::thread([this, end_wait = std::move(end_wait)] {
-      std::unique_lock<std::mutex> lock(done_lock);
-      if (!done_signal.wait_for(lock, std::chrono::seconds(2), [this] { return done; })) {
-        end_wait();
-      }
-    });
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // Starts the helper that ends a wait after two seconds by `end_wait`: a
+  // process of its own, so that the request's signals and timers stay the
+  // test's alone (and no thread is needed, which some emulators run badly).
+  void end_a_wait_by(const std::function<void()>& end_wait) {
+    helper = ::fork();
+    if (helper == 0) {
+      ::sleep(2);
+      end_wait();
+      ::_exit(0);
+    }
   }
 
   int fd = 0;
   std::array<int, 2> ends{};
   int saved = -1;
-  std::thread helper;
-  std::mutex done_lock;
-  std::condition_variable done_signal;
-  bool done = false;
+  pid_t helper = -1;
 };
 
 class ReadAfterTheLook : public RequestAfterTheLook {};
