@@ -1,6 +1,7 @@
 #!/usr/bin/env node
-// The last step of the site's build: the page's modules named in its head,
-// its early script written into it, the service worker, named for this build's files (so that a browser which
+// The last step of the site's build: the page's own modules joined into its
+// module (web/bundle.mjs), the modules left named in its head, its early
+// script written into it, the service worker, named for this build's files (so that a browser which
 // keeps an older site takes the new one whole), and a .br and a .gz beside
 // every file, which a server that knows them (web/serve.mjs) sends to a
 // browser that takes them.
@@ -10,6 +11,7 @@ import { readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node
 import { dirname, join, relative, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
+import { joined } from "./bundle.mjs";
 
 const site = process.argv[2];
 const here = dirname(fileURLToPath(import.meta.url));
@@ -31,7 +33,25 @@ for (const f of files(site).filter((f) => packed.test(f))) {
   }
 }
 
-// The page's modules, each named in its head (<link rel="modulepreload">), so
+// The page's module with the site's own modules it imports joined in: one
+// request and one script where there were seven. The terminal's library
+// stays the file npm gives.
+const library = new Set(["xterm/xterm.mjs"]);
+function joinModules(page) {
+  const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(readFileSync(page, "utf8"));
+  if (entry === null) {
+    return;
+  }
+  const path = join(site, entry[1]);
+  const before = readFileSync(path, "utf8");
+  const after = joined(entry[1], (m) => readFileSync(join(site, m), "utf8"), (m) => library.has(m));
+  if (after !== before) {
+    writeFileSync(path, after);
+  }
+}
+joinModules(join(site, "index.html"));
+
+// The modules the page still imports, each named in its head (<link rel="modulepreload">), so
 // that the browser fetches and compiles them all at once rather than one
 // import deeper at a time: the static imports below its module script.
 function preloaded(page) {
