@@ -34,22 +34,27 @@ for (const f of files(site).filter((f) => packed.test(f))) {
 }
 
 // The page's module with the site's own modules it imports joined in: one
-// request and one script where there were seven. The terminal's library
-// stays the file npm gives.
+// request and one script where there were seven; and so the Worker's module
+// (worker.mjs), which the Worker mode starts. The terminal's library stays
+// the file npm gives.
 const library = new Set(["xterm/xterm.mjs"]);
-function joinModules(page) {
-  const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(readFileSync(page, "utf8"));
-  if (entry === null) {
-    return;
+function joinModules(module) {
+  let before;
+  try {
+    before = readFileSync(join(site, module), "utf8");
+  } catch {
+    return;  // a site without it
   }
-  const path = join(site, entry[1]);
-  const before = readFileSync(path, "utf8");
-  const after = joined(entry[1], (m) => readFileSync(join(site, m), "utf8"), (m) => library.has(m));
+  const after = joined(module, (m) => readFileSync(join(site, m), "utf8"), (m) => library.has(m));
   if (after !== before) {
-    writeFileSync(path, after);
+    writeFileSync(join(site, module), after);
   }
 }
-joinModules(join(site, "index.html"));
+const pageModule = /<script type="module" src="([^"]+)"><\/script>/.exec(readFileSync(join(site, "index.html"), "utf8"));
+if (pageModule !== null) {
+  joinModules(pageModule[1]);
+}
+joinModules("worker.mjs");
 
 // The modules the page still imports, each named in its head (<link rel="modulepreload">), so
 // that the browser fetches and compiles them all at once rather than one

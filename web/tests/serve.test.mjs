@@ -166,6 +166,7 @@ test("the site's last build step joins the page's own modules, preloads the rest
     const main = 'import { a } from "./lib/a.mjs";\nimport "./b.mjs";\nimport { Terminal } from "./xterm/xterm.mjs";\nnew Worker("w.mjs");\n';
     writeFileSync(join(top, "main.mjs"), main);
     writeFileSync(join(top, "xterm", "xterm.mjs"), `${script}export class Terminal {}\n`);
+    writeFileSync(join(top, "worker.mjs"), 'import { a } from "./lib/a.mjs";\npostMessage(a);\n');
     writeFileSync(join(top, "lib", "a.mjs"), 'import {\n  b,\n} from "../b.mjs";\nexport const a = b;\n');
     writeFileSync(join(top, "b.mjs"), "export const b = 1;\n");
     writeFileSync(join(top, "bin", "p.wasm"), script);
@@ -183,13 +184,15 @@ test("the site's last build step joins the page's own modules, preloads the rest
     const joined = readFileSync(join(top, "main.mjs"), "utf8");
     assert.ok(!/from "\.\/(lib\/a|b)\.mjs"/.test(joined) && joined.includes("\nconst a = b;\n"), joined);
     assert.ok(joined.includes('import { Terminal } from "./xterm/xterm.mjs";'), "the terminal's library stays a file");
+    const workerModule = readFileSync(join(top, "worker.mjs"), "utf8");
+    assert.ok(!workerModule.includes("./lib/a.mjs") && workerModule.includes("\nconst a = b;\n"), `the Worker's module: ${workerModule}`);
     assert.deepEqual(preloads(html), ["xterm/xterm.mjs", "main.mjs"], "the largest first");
     assert.ok(html.indexOf("main.mjs") < html.indexOf(head), "a preload stands before the module script");
     assert.throws(() => readFileSync(join(top, "tiny.css.br")), "a packed copy larger than the file is kept");
     assert.throws(() => readFileSync(join(top, "gone.mjs.br")), "a packed copy of no file is kept");
     const worker = readFileSync(join(top, "service-worker.js"), "utf8");
     const files = JSON.parse(/const files = (.*);/.exec(worker)[1]);
-    assert.deepEqual(files, ["b.mjs", "bin/p.wasm", "index.html", "lib/a.mjs", "main.mjs", "tiny.css", "xterm/xterm.mjs"]);
+    assert.deepEqual(files, ["b.mjs", "bin/p.wasm", "index.html", "lib/a.mjs", "main.mjs", "tiny.css", "worker.mjs", "xterm/xterm.mjs"]);
     const version = /const version = "(\w+)";/.exec(worker)[1];
     writeFileSync(join(top, "bin", "p.wasm"), `${script}// changed`);
     execFileSync(process.execPath, [finish, top]);
