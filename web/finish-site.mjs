@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // The last step of the site's build: the page's own modules joined into its
 // module (web/bundle.mjs), the modules left named in its head, its early
-// script written into it, the service worker, named for this build's files (so that a browser which
-// keeps an older site takes the new one whole), and a .br and a .gz beside
-// every file, which a server that knows them (web/serve.mjs) sends to a
+// script and its stylesheets written into it, the service worker, named for
+// this build's files (so that a browser which keeps an older site takes the
+// new one whole), and a .br and a .gz beside every file, which a server that knows them (web/serve.mjs) sends to a
 // browser that takes them.
 //   node web/finish-site.mjs build-web/site
 import { createHash } from "node:crypto";
@@ -99,6 +99,21 @@ function inlined(page) {
   }
 }
 inlined(join(site, "index.html"));
+
+// The page's stylesheets written into it as well: its scripts wait for them,
+// and each was one more request. A sheet that names other files (url(),
+// @import) stays a file, since its addresses are relative to its own.
+function stylesInlined(page) {
+  const html = readFileSync(page, "utf8");
+  const written = html.replace(/<link rel="stylesheet" href="([^":]+)">/g, (tag, href) => {
+    const text = readFileSync(join(site, href), "utf8");
+    return /url\(|@import|<\/style/i.test(text) ? tag : `<style>\n${text.replace(/\n*$/, "\n")}</style>`;
+  });
+  if (written !== html) {
+    writeFileSync(page, written);
+  }
+}
+stylesInlined(join(site, "index.html"));
 
 const worker = "service-worker.js";
 const own = files(site).filter((f) => !packed.test(f) && relative(site, f) !== worker).sort();

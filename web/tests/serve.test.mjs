@@ -162,7 +162,9 @@ test("the site's last build step joins the page's own modules, preloads the rest
     mkdirSync(join(top, "lib"));
     mkdirSync(join(top, "xterm"));
     const head = '<script type="module" src="main.mjs"></script>';
-    writeFileSync(join(top, "index.html"), `${page}${head}`);
+    const sheets = '<link rel="stylesheet" href="tiny.css"><link rel="stylesheet" href="far.css">';
+    writeFileSync(join(top, "index.html"), `${page}${sheets}${head}`);
+    writeFileSync(join(top, "far.css"), "a{background:url(x.png)}");
     const main = 'import { a } from "./lib/a.mjs";\nimport "./b.mjs";\nimport { Terminal } from "./xterm/xterm.mjs";\nnew Worker("w.mjs");\n';
     writeFileSync(join(top, "main.mjs"), main);
     writeFileSync(join(top, "xterm", "xterm.mjs"), `${script}export class Terminal {}\n`);
@@ -181,6 +183,8 @@ test("the site's last build step joins the page's own modules, preloads the rest
     }
     const preloads = (html) => [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
     const html = readFileSync(join(top, "index.html"), "utf8");
+    assert.ok(html.includes("<style>\na{}\n</style>"), "a stylesheet is written into the page");
+    assert.ok(html.includes('<link rel="stylesheet" href="far.css">'), "a sheet that names a file stays a file");
     const joined = readFileSync(join(top, "main.mjs"), "utf8");
     assert.ok(!/from "\.\/(lib\/a|b)\.mjs"/.test(joined) && joined.includes("\nconst a = b;\n"), joined);
     assert.ok(joined.includes('import { Terminal } from "./xterm/xterm.mjs";'), "the terminal's library stays a file");
@@ -192,7 +196,7 @@ test("the site's last build step joins the page's own modules, preloads the rest
     assert.throws(() => readFileSync(join(top, "gone.mjs.br")), "a packed copy of no file is kept");
     const worker = readFileSync(join(top, "service-worker.js"), "utf8");
     const files = JSON.parse(/const files = (.*);/.exec(worker)[1]);
-    assert.deepEqual(files, ["b.mjs", "bin/p.wasm", "index.html", "lib/a.mjs", "main.mjs", "tiny.css", "worker.mjs", "xterm/xterm.mjs"]);
+    assert.deepEqual(files, ["b.mjs", "bin/p.wasm", "far.css", "index.html", "lib/a.mjs", "main.mjs", "tiny.css", "worker.mjs", "xterm/xterm.mjs"]);
     const version = /const version = "(\w+)";/.exec(worker)[1];
     writeFileSync(join(top, "bin", "p.wasm"), `${script}// changed`);
     execFileSync(process.execPath, [finish, top]);
