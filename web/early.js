@@ -42,8 +42,12 @@
   const needed = !window.crossOriginIsolated && (asked === "worker" || (asked !== "jspi" && !jspi));
   const reloaded = "console-programs-reloaded-for-isolation";
   if (!needed) {
-    sessionStorage.removeItem(reloaded);
-    addEventListener("load", () => setTimeout(() => start().catch(() => {}), 1000));
+    // The mark of a reload for isolation goes once the page has loaded: the
+    // first use of the session's storage takes the browser some milliseconds.
+    addEventListener("load", () => setTimeout(() => {
+      sessionStorage.removeItem(reloaded);
+      start().catch(() => {});
+    }, 1000));
     return;
   }
   if (navigator.serviceWorker.controller !== null || sessionStorage.getItem(reloaded) !== null) {

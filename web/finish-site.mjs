@@ -1,8 +1,9 @@
 #!/usr/bin/env node
-// The last step of the site's build: the page's modules named in its head,
-// its early script written into it, the service worker, named for this build's files (so that a browser which
-// keeps an older site takes the new one whole), and a .br and a .gz beside
-// every file, which a server that knows them (web/serve.mjs) sends to a
+// The last step of the site's build: the page's own modules joined into its
+// module (web/bundle.mjs), the modules left named in its head, its early
+// script and its stylesheets written into it, the service worker, named for
+// this build's files (so that a browser which keeps an older site takes the
+// new one whole), and a .br and a .gz beside every file, which a server that knows them (web/serve.mjs) sends to a
 // browser that takes them.
 //   node web/finish-site.mjs build-web/site
 import { createHash } from "node:crypto";
@@ -10,6 +11,7 @@ import { readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node
 import { dirname, join, relative, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
+import { joined } from "./bundle.mjs";
 
 const site = process.argv[2];
 const here = dirname(fileURLToPath(import.meta.url));
@@ -31,7 +33,30 @@ for (const f of files(site).filter((f) => packed.test(f))) {
   }
 }
 
-// The page's modules, each named in its head (<link rel="modulepreload">), so
+// The page's module with the site's own modules it imports joined in: one
+// request and one script where there were seven; and so the Worker's module
+// (worker.mjs), which the Worker mode starts. The terminal's library stays
+// the file npm gives.
+const library = new Set(["xterm/xterm.mjs"]);
+function joinModules(module) {
+  let before;
+  try {
+    before = readFileSync(join(site, module), "utf8");
+  } catch {
+    return;  // a site without it
+  }
+  const after = joined(module, (m) => readFileSync(join(site, m), "utf8"), (m) => library.has(m));
+  if (after !== before) {
+    writeFileSync(join(site, module), after);
+  }
+}
+const pageModule = /<script type="module" src="([^"]+)"><\/script>/.exec(readFileSync(join(site, "index.html"), "utf8"));
+if (pageModule !== null) {
+  joinModules(pageModule[1]);
+}
+joinModules("worker.mjs");
+
+// The modules the page still imports, each named in its head (<link rel="modulepreload">), so
 // that the browser fetches and compiles them all at once rather than one
 // import deeper at a time: the static imports below its module script.
 function preloaded(page) {
@@ -74,6 +99,21 @@ function inlined(page) {
   }
 }
 inlined(join(site, "index.html"));
+
+// The page's stylesheets written into it as well: its scripts wait for them,
+// and each was one more request. A sheet that names other files (url(),
+// @import) stays a file, since its addresses are relative to its own.
+function stylesInlined(page) {
+  const html = readFileSync(page, "utf8");
+  const written = html.replace(/<link rel="stylesheet" href="([^":]+)">/g, (tag, href) => {
+    const text = readFileSync(join(site, href), "utf8");
+    return /url\(|@import|<\/style/i.test(text) ? tag : `<style>\n${text.replace(/\n*$/, "\n")}</style>`;
+  });
+  if (written !== html) {
+    writeFileSync(page, written);
+  }
+}
+stylesInlined(join(site, "index.html"));
 
 const worker = "service-worker.js";
 const own = files(site).filter((f) => !packed.test(f) && relative(site, f) !== worker).sort();

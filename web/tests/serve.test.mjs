@@ -155,14 +155,20 @@ describe("the site's server", () => {
   });
 });
 
-test("the site's last build step preloads the page's modules, packs every file and names the service worker's files and version", () => {
+test("the site's last build step joins the page's own modules, preloads the rest, packs every file and names the service worker's files and version", () => {
   const top = mkdtempSync(join(tmpdir(), "finish-site-test-"));
   try {
     mkdirSync(join(top, "bin"));
     mkdirSync(join(top, "lib"));
+    mkdirSync(join(top, "xterm"));
     const head = '<script type="module" src="main.mjs"></script>';
-    writeFileSync(join(top, "index.html"), `${page}${head}`);
-    writeFileSync(join(top, "main.mjs"), 'import { a } from "./lib/a.mjs";\nimport "./b.mjs";\nnew Worker("w.mjs");\n');
+    const sheets = '<link rel="stylesheet" href="tiny.css"><link rel="stylesheet" href="far.css">';
+    writeFileSync(join(top, "index.html"), `${page}${sheets}${head}`);
+    writeFileSync(join(top, "far.css"), "a{background:url(x.png)}");
+    const main = 'import { a } from "./lib/a.mjs";\nimport "./b.mjs";\nimport { Terminal } from "./xterm/xterm.mjs";\nnew Worker("w.mjs");\n';
+    writeFileSync(join(top, "main.mjs"), main);
+    writeFileSync(join(top, "xterm", "xterm.mjs"), `${script}export class Terminal {}\n`);
+    writeFileSync(join(top, "worker.mjs"), 'import { a } from "./lib/a.mjs";\npostMessage(a);\n');
     writeFileSync(join(top, "lib", "a.mjs"), 'import {\n  b,\n} from "../b.mjs";\nexport const a = b;\n');
     writeFileSync(join(top, "b.mjs"), "export const b = 1;\n");
     writeFileSync(join(top, "bin", "p.wasm"), script);
@@ -177,18 +183,26 @@ test("the site's last build step preloads the page's modules, packs every file a
     }
     const preloads = (html) => [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
     const html = readFileSync(join(top, "index.html"), "utf8");
-    assert.deepEqual(preloads(html), ["main.mjs", "lib/a.mjs", "b.mjs"], "the largest first");
-    assert.ok(html.indexOf("lib/a.mjs") < html.indexOf(head), "a preload stands after the module script");
+    assert.ok(html.includes("<style>\na{}\n</style>"), "a stylesheet is written into the page");
+    assert.ok(html.includes('<link rel="stylesheet" href="far.css">'), "a sheet that names a file stays a file");
+    const joined = readFileSync(join(top, "main.mjs"), "utf8");
+    assert.ok(!/from "\.\/(lib\/a|b)\.mjs"/.test(joined) && joined.includes("\nconst a = b;\n"), joined);
+    assert.ok(joined.includes('import { Terminal } from "./xterm/xterm.mjs";'), "the terminal's library stays a file");
+    const workerModule = readFileSync(join(top, "worker.mjs"), "utf8");
+    assert.ok(!workerModule.includes("./lib/a.mjs") && workerModule.includes("\nconst a = b;\n"), `the Worker's module: ${workerModule}`);
+    assert.deepEqual(preloads(html), ["xterm/xterm.mjs", "main.mjs"], "the largest first");
+    assert.ok(html.indexOf("main.mjs") < html.indexOf(head), "a preload stands before the module script");
     assert.throws(() => readFileSync(join(top, "tiny.css.br")), "a packed copy larger than the file is kept");
     assert.throws(() => readFileSync(join(top, "gone.mjs.br")), "a packed copy of no file is kept");
     const worker = readFileSync(join(top, "service-worker.js"), "utf8");
     const files = JSON.parse(/const files = (.*);/.exec(worker)[1]);
-    assert.deepEqual(files, ["b.mjs", "bin/p.wasm", "index.html", "lib/a.mjs", "main.mjs", "tiny.css"]);
+    assert.deepEqual(files, ["b.mjs", "bin/p.wasm", "far.css", "index.html", "lib/a.mjs", "main.mjs", "tiny.css", "worker.mjs", "xterm/xterm.mjs"]);
     const version = /const version = "(\w+)";/.exec(worker)[1];
     writeFileSync(join(top, "bin", "p.wasm"), `${script}// changed`);
     execFileSync(process.execPath, [finish, top]);
-    assert.deepEqual(preloads(readFileSync(join(top, "index.html"), "utf8")), ["main.mjs", "lib/a.mjs", "b.mjs"],
+    assert.deepEqual(preloads(readFileSync(join(top, "index.html"), "utf8")), ["xterm/xterm.mjs", "main.mjs"],
                      "a second run names them again");
+    assert.equal(readFileSync(join(top, "main.mjs"), "utf8"), joined, "a second run joins nothing more");
     const changed = readFileSync(join(top, "service-worker.js"), "utf8");
     assert.notEqual(/const version = "(\w+)";/.exec(changed)[1], version, "a changed file keeps the version");
     assert.deepEqual(brotliDecompressSync(readFileSync(join(top, "bin", "p.wasm.br"))).toString(), `${script}// changed`);
