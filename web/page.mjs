@@ -71,11 +71,16 @@ function fitTerminal() {
 fitTerminal();
 new ResizeObserver(fitTerminal).observe(element("terminal"));
 
-// The dialogue as text a screen reader reads, line by line (turned on once
-// the terminal has its size: its rows are made once); new output announced
-// once the reader has finished what it says.
-terminal.options.screenReaderMode = true;
-terminal.element.querySelector(".live-region")?.setAttribute("aria-live", "polite");
+// The dialogue as text a screen reader reads, line by line; new output
+// announced once the reader has finished what it says. Turned on once the
+// terminal has its size (its rows are made once) and has drawn its first
+// frame: making and filling the rows in that frame delays the first prompt
+// on the screen by tens of milliseconds, and a reader is still reading the
+// page's start then.
+requestAnimationFrame(() => setTimeout(() => {
+  terminal.options.screenReaderMode = true;
+  terminal.element.querySelector(".live-region")?.setAttribute("aria-live", "polite");
+}));
 
 // Escape leaves the terminal for the next control: the programs read lines
 // of text and are never sent an escape, so the key is the page's.
