@@ -190,7 +190,8 @@ try {
           const f = seen.floor[when].map((r) => r.at);
           const ratio = p.map((x, i) => x / f[i]);
           report.push(`${engine} (${browser.version}, ${mode}), ${net}, ${when}: first prompt ${spread(p, ms)}, ` +
-                      `floor ${spread(f, ms)}, ratio ${spread(ratio, (x) => x.toFixed(2))}; bytes sent ` +
+                      `floor ${spread(f, ms)}, ratio of the medians ${(median(p) / median(f)).toFixed(2)}, ` +
+                      `ratio in a pair ${spread(ratio, (x) => x.toFixed(2))}; bytes sent ` +
                       `${spread(seen.page[when].map((r) => r.bytes), kb)}, floor ${spread(seen.floor[when].map((r) => r.bytes), kb)}`);
           console.log(report.at(-1));
         }
