@@ -26,6 +26,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { launch } from "./browser/drivers.mjs";
+import { pause, poll } from "./browser/launch.mjs";
 import { siteServer } from "./serve.mjs";
 
 const { values: options } = parseArgs({
@@ -47,7 +48,6 @@ const median = (xs) => {
 const ms = (x) => `${x.toFixed(0)} ms`;
 const kb = (x) => `${(x / 1000).toFixed(1)} KB`;
 const spread = (xs, f) => `${f(median(xs))} (${f(Math.min(...xs))} to ${f(Math.max(...xs))})`;
-const pause = (t) => new Promise((r) => setTimeout(r, t));
 
 console.log("module sizes (bytes; as sent: .br, .gz):");
 const bin = join(site, "bin");
@@ -100,23 +100,9 @@ async function served(folder) {
 }
 const sites = { page: await served(site), floor: await served(floor) };
 
-async function poll(page, what, seconds = 30) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    try {
-      const v = await page.evaluate(what);
-      if (v !== null && v !== false && v !== undefined) {
-        return v;
-      }
-    } catch {
-      // navigating
-    }
-    if (Date.now() > end) {
-      throw new Error(`timed out: ${what}`);
-    }
-    await pause(10);
-  }
-}
+// The value of `what` once it is there (not null, false or undefined).
+const present = (v) => v !== null && v !== false && v !== undefined;
+const waitFor = (page, what) => poll(page, what, present, 30);
 
 const firstPrompt = {
   page: () => (window.consolePage?.waiting() && window.consolePage.state.shownAt) || null,
@@ -140,11 +126,11 @@ async function visit(browser, kind, slow) {
   for (const when of ["cold", "warm"]) {
     const before = written();
     await page.goto(address);
-    const at = await poll(page, firstPrompt[kind]);
+    const at = await waitFor(page, firstPrompt[kind]);
     result[when] = { at, bytes: written() - before, mode: kind === "page" ? await page.evaluate(() => window.consolePage.state.mode) : "" };
     if (when === "cold") {
       // A return visit comes once the service worker has kept the site.
-      await poll(page, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated"));
+      await waitFor(page, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated"));
       await pause(200);
     }
     await page.goto("about:blank");
@@ -156,11 +142,11 @@ async function visit(browser, kind, slow) {
 async function answer(browser) {
   const page = await browser.newPage({ width: 900, height: 1000 });
   await page.goto(`${sites.page.url}#primecheck`);
-  await poll(page, () => window.consolePage?.waiting());
+  await waitFor(page, () => window.consolePage?.waiting());
   await page.type("91");
   await page.evaluate(() => { window.consolePage.state.shownAt = null; });
   await page.press("Enter");
-  await poll(page, () => window.consolePage.state.exit !== null && window.consolePage.state.shownAt !== null);
+  await waitFor(page, () => window.consolePage.state.exit !== null && window.consolePage.state.shownAt !== null);
   const took = await page.evaluate(() => window.consolePage.state.shownAt - window.consolePage.state.enterAt);
   await page.close();
   return took;

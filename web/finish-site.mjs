@@ -3,8 +3,8 @@
 // module (web/bundle.mjs), the modules left named in its head, its early
 // script and its stylesheets written into it, the service worker, named for
 // this build's files (so that a browser which keeps an older site takes the
-// new one whole), and a .br and a .gz beside every file, which a server that knows them (web/serve.mjs) sends to a
-// browser that takes them.
+// new one whole), and a .br and a .gz beside every file, which a server that
+// knows them (web/serve.mjs) sends to a browser that takes them.
 //   node web/finish-site.mjs build-web/site
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -16,6 +16,8 @@ import { joined } from "./bundle.mjs";
 const site = process.argv[2];
 const here = dirname(fileURLToPath(import.meta.url));
 const packed = /\.(br|gz)$/;
+// The page's module script, in its head.
+const moduleScript = /<script type="module" src="([^"]+)"><\/script>/;
 
 function files(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
@@ -50,18 +52,19 @@ function joinModules(module) {
     writeFileSync(join(site, module), after);
   }
 }
-const pageModule = /<script type="module" src="([^"]+)"><\/script>/.exec(readFileSync(join(site, "index.html"), "utf8"));
+const pageModule = moduleScript.exec(readFileSync(join(site, "index.html"), "utf8"));
 if (pageModule !== null) {
   joinModules(pageModule[1]);
 }
 joinModules("worker.mjs");
 
-// The modules the page still imports, each named in its head (<link rel="modulepreload">), so
-// that the browser fetches and compiles them all at once rather than one
-// import deeper at a time: the static imports below its module script.
+// The modules the page still imports, each named in its head (<link
+// rel="modulepreload">), so that the browser fetches and compiles them all at
+// once rather than one import deeper at a time: the static imports below its
+// module script.
 function preloaded(page) {
   const html = readFileSync(page, "utf8");
-  const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(html);
+  const entry = moduleScript.exec(html);
   if (entry === null) {
     return;
   }
@@ -79,7 +82,8 @@ function preloaded(page) {
   walk(entry[1]);
   // The largest first: it is the one the page waits for on a slow network.
   const size = (m) => statSync(join(site, m)).size;
-  const links = [entry[1], ...seen].sort((a, b) => size(b) - size(a) || (a < b ? -1 : 1)).filter((m) => !html.includes(`<link rel="modulepreload" href="${m}">`))
+  const links = [entry[1], ...seen].sort((a, b) => size(b) - size(a) || (a < b ? -1 : 1))
+    .filter((m) => !html.includes(`<link rel="modulepreload" href="${m}">`))
     .map((m) => `<link rel="modulepreload" href="${m}">\n`).join("");
   if (links !== "") {
     writeFileSync(page, html.replace(entry[0], `${links}${entry[0]}`));

@@ -13,7 +13,8 @@ import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
-import { launchChromium, poll, serve } from "./launch.mjs";
+import { launch } from "./drivers.mjs";
+import { poll, serve } from "./launch.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -29,7 +30,8 @@ const axe = readFileSync(join(here, "..", "node_modules", "axe-core", "axe.min.j
 
 const { server, url } = await serve(options.site);
 const page0 = `${url}?mode=${options.mode}`;
-const browser = await launchChromium(options.chromium);
+// Playwright's own browser: the cases make contexts with touch and speak CDP.
+const browser = (await launch("chromium", { executable: options.chromium })).raw;
 const failures = [];
 const errors = [];
 let passed = 0;

@@ -15,12 +15,12 @@
 //
 //   node web/browser/test-page.mjs --site build-web/site --engine chromium|firefox|webkit
 //        [--browser PATH] --mode jspi|worker|unsupported [--server own|plain] [--screenshots DIR]
-import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { defaultExecutable, launch } from "./drivers.mjs";
+import { pause, poll, serve } from "./launch.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -34,27 +34,6 @@ const { values: options } = parseArgs({
   },
 });
 const here = dirname(fileURLToPath(import.meta.url));
-
-// The page's server, on a free port; its URL.
-function serve(site) {
-  const plain = options.server === "plain";
-  const server = plain
-    ? spawn(options.python, ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
-            { stdio: ["ignore", "pipe", "ignore"] })
-    : spawn(process.execPath, [join(here, "..", "serve.mjs"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  return new Promise((resolve, reject) => {
-    let said = "";
-    server.stdout.on("data", (d) => {
-      said += d;
-      const port = plain ? /port (\d+)/.exec(said)?.[1] : /:(\d+)\//.exec(said)?.[1];
-      if (port !== undefined) {
-        server.stdout.removeAllListeners("data");
-        resolve({ server, url: `http://127.0.0.1:${port}/` });
-      }
-    });
-    server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
-  });
-}
 
 // Each case: the program, what is typed (strings are typed, Enter between
 // them; { key } presses a key, { paste } pastes), what the program writes, the
@@ -152,27 +131,6 @@ const more = [
 
 const failures = [];
 let passed = 0;
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Until test(what()) holds; a page that is navigating meanwhile is asked again.
-async function poll(page, what, test, seconds = 10) {
-  const end = Date.now() + seconds * 1000;
-  let value;
-  for (;;) {
-    try {
-      value = await page.evaluate(what);
-      if (test(value)) {
-        return value;
-      }
-    } catch (e) {
-      value = `(${e.message})`;
-    }
-    if (Date.now() > end) {
-      throw new Error(`timed out; last: ${JSON.stringify(value)}`);
-    }
-    await pause(20);
-  }
-}
 
 const query = options.mode === "unsupported" ? "" : `?mode=${options.mode}`;
 // The page at `url` (with `more` after the mode), once it is ready: where the
@@ -388,7 +346,7 @@ async function unsupported(browser, page, url) {
   });
 }
 
-const { server, url } = await serve(options.site);
+const { server, url } = await serve(options.site, { plain: options.server === "plain", python: options.python });
 let browser = null;
 try {
   // WebKit offers SharedArrayBuffer in an isolated page only so; as Safari does.
