@@ -29,9 +29,10 @@ function compiled(name) {
   }
   return modules.get(name);
 }
-// The program named in the address is fetched and compiled while the
-// terminal is made.
-if (mode !== null && programs.some((p) => `#${p.name}` === location.hash)) {
+// The program named in the address starts with the page; it is fetched and
+// compiled while the terminal is made.
+const startsWithPage = mode !== null && programs.some((p) => `#${p.name}` === location.hash);
+if (startsWithPage) {
   compiled(location.hash.slice(1));
 }
 
@@ -73,14 +74,19 @@ new ResizeObserver(fitTerminal).observe(element("terminal"));
 
 // The dialogue as text a screen reader reads, line by line; new output
 // announced once the reader has finished what it says. Turned on once the
-// terminal has its size (its rows are made once) and has drawn its first
-// frame: making and filling the rows in that frame delays the first prompt
-// on the screen by tens of milliseconds, and a reader is still reading the
-// page's start then.
-requestAnimationFrame(() => setTimeout(() => {
-  terminal.options.screenReaderMode = true;
-  terminal.element.querySelector(".live-region")?.setAttribute("aria-live", "polite");
-}));
+// terminal has its size (its rows are made once) and has shown what the page
+// starts with: the first run's first wait for input or its end (its prompt
+// drawn), or the first frame where no program starts with the page. Making
+// and filling the rows before that holds the first prompt back by tens of
+// milliseconds, and a reader is still reading the page's start then; the
+// status line says that the program waits.
+let readerRows = () => {
+  readerRows = () => {};
+  settled().then(() => requestAnimationFrame(() => setTimeout(() => {
+    terminal.options.screenReaderMode = true;
+    terminal.element.querySelector(".live-region")?.setAttribute("aria-live", "polite");
+  })));
+};
 
 // Escape leaves the terminal for the next control: the programs read lines
 // of text and are never sent an escape, so the key is the page's.
@@ -191,6 +197,7 @@ function waiting(name, now) {
   clearTimeout(goingOn);
   if (now) {
     say(`${name} is waiting for you to type a line.`);
+    readerRows();
   } else {
     goingOn = setTimeout(() => say(`${name} is running.`), 300);
   }
@@ -377,6 +384,7 @@ async function switchTo(name) {
     run = null;
     state.running = false;
     say(text);
+    readerRows();
     const byStop = document.activeElement === element("stop");
     element("stop").hidden = true;
     element("keys").hidden = true;
@@ -489,4 +497,7 @@ if (mode === null) {
   };
   window.addEventListener("hashchange", named);
   named();
+}
+if (!startsWithPage) {
+  readerRows();
 }
