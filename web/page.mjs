@@ -77,9 +77,9 @@ new ResizeObserver(fitTerminal).observe(element("terminal"));
 // terminal has its size (its rows are made once) and has shown what the page
 // starts with: the first run's first wait for input or its end (its prompt
 // drawn), or the first frame where no program starts with the page. Making
-// and filling the rows before that holds the first prompt back by tens of
-// milliseconds, and a reader is still reading the page's start then; the
-// status line says that the program waits.
+// and filling the rows before that holds the first prompt back, and a reader
+// is still reading the page's start then; the status line says that the
+// program waits.
 let readerRows = () => {
   readerRows = () => {};
   settled().then(() => requestAnimationFrame(() => setTimeout(() => {
