@@ -212,10 +212,16 @@ function source(name) {
   return sources.get(name);
 }
 
+// The source's heading names the program that runs (or, before any run, the
+// one picked), whether the source is open or not.
+const nameSource = (name) => {
+  element("source-name").textContent = `programs/${name}/main.cpp`;
+};
+
 let sourceShown = null;
 async function showSource(name) {
   sourceShown = name;
-  element("source-name").textContent = `programs/${name}/main.cpp`;
+  nameSource(name);
   element("source-note").textContent = "";
   const list = element("source-lines");
   list.replaceChildren();
@@ -364,6 +370,8 @@ async function switchTo(name) {
   say(`${name} is running.`);
   if (element("source").open) {
     showSource(name);
+  } else {
+    nameSource(name);
   }
   requestAnimationFrame(() => element("console").scrollIntoView({ block: "nearest" }));
   terminal.focus();
@@ -473,7 +481,7 @@ if (mode === null) {
   // run, it is the picked program's.
   const picked = () => {
     if (state.name === null) {
-      element("source-name").textContent = `programs/${chosen()}/main.cpp`;
+      nameSource(chosen());
       if (element("source").open) {
         showSource(chosen());
       }

@@ -268,6 +268,21 @@ try {
       document.getElementById("source-note").textContent]));
   });
 
+  // The heading of the closed source box names the program whose dialogue is
+  // on the screen, however it was started.
+  await check("the source's heading names the program that runs, the source closed", async (fresh) => {
+    const page = await fresh("#zigzag");
+    await waiting(page);
+    const heading = () => page.textContent("#source-name");
+    expectEqual("a run started from the address", "programs/zigzag/main.cpp", await heading());
+    await runProgram(page, "spiral");
+    expectEqual("a run started from the picker", "programs/spiral/main.cpp", await heading());
+    await answer(page, "");
+    await ended(page);
+    await page.check("#program-firstlast");
+    expectEqual("another program picked after the run", "programs/spiral/main.cpp", await heading());
+  });
+
   await check("the terminal is fitted to its room: at most 80 columns, as many rows as its height holds", async (fresh) => {
     const rows = [];
     for (const viewport of [{ width: 900, height: 1000 }, { width: 900, height: 600 }, { width: 400, height: 800 }]) {
