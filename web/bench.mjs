@@ -18,7 +18,8 @@
 // - an answer on the screen after Enter (primecheck given 91);
 // - a whole run under web/run-wasi.mjs (primediv given 12 and 5), beside Node
 //   doing nothing, median of 2 x --runs interleaved.
-// Each figure is a median of --runs, with the least and the most.
+// Each figure is a median of --runs, with the least and the most; each ratio
+// of medians with the range a bootstrap gives it.
 import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -48,6 +49,15 @@ const median = (xs) => {
 const ms = (x) => `${x.toFixed(0)} ms`;
 const kb = (x) => `${(x / 1000).toFixed(1)} KB`;
 const spread = (xs, f) => `${f(median(xs))} (${f(Math.min(...xs))} to ${f(Math.max(...xs))})`;
+// How far the ratio of two medians could move with other rounds: the middle
+// 95 % of it over rounds drawn again from those measured (a bootstrap). Loads
+// fall in groups (a warm one is fast or slow), so a median of few rounds
+// jumps between them.
+function ratioRange(p, f) {
+  const again = (xs) => median(xs.map(() => xs[Math.floor(Math.random() * xs.length)]));
+  const r = Array.from({ length: 2000 }, () => again(p) / again(f)).sort((a, b) => a - b);
+  return `${r[50].toFixed(2)} to ${r[1949].toFixed(2)}`;
+}
 
 console.log("module sizes (bytes; as sent: .br, .gz):");
 const bin = join(site, "bin");
@@ -176,7 +186,8 @@ try {
           const f = seen.floor[when].map((r) => r.at);
           const ratio = p.map((x, i) => x / f[i]);
           report.push(`${engine} (${browser.version}, ${mode}), ${net}, ${when}: first prompt ${spread(p, ms)}, ` +
-                      `floor ${spread(f, ms)}, ratio of the medians ${(median(p) / median(f)).toFixed(2)}, ` +
+                      `floor ${spread(f, ms)}, ratio of the medians ${(median(p) / median(f)).toFixed(2)} ` +
+                      `(95 % ${ratioRange(p, f)}), ` +
                       `ratio in a pair ${spread(ratio, (x) => x.toFixed(2))}; bytes sent ` +
                       `${spread(seen.page[when].map((r) => r.bytes), kb)}, floor ${spread(seen.floor[when].map((r) => r.bytes), kb)}`);
           console.log(report.at(-1));
