@@ -213,10 +213,11 @@ function source(name) {
 }
 
 // The source's heading names the program that runs (or, before any run, the
-// one picked), whether the source is open or not.
+// one picked), whether the source is open or not; an open one shows it.
 const nameSource = (name) => {
   element("source-name").textContent = `programs/${name}/main.cpp`;
 };
+const sourceFor = (name) => (element("source").open ? showSource(name) : nameSource(name));
 
 let sourceShown = null;
 async function showSource(name) {
@@ -368,11 +369,7 @@ async function switchTo(name) {
   element("stop").hidden = false;
   element("keys").hidden = false;
   say(`${name} is running.`);
-  if (element("source").open) {
-    showSource(name);
-  } else {
-    nameSource(name);
-  }
+  sourceFor(name);
   requestAnimationFrame(() => element("console").scrollIntoView({ block: "nearest" }));
   terminal.focus();
   ending = begin(name).then(
@@ -481,10 +478,7 @@ if (mode === null) {
   // run, it is the picked program's.
   const picked = () => {
     if (state.name === null) {
-      nameSource(chosen());
-      if (element("source").open) {
-        showSource(chosen());
-      }
+      sourceFor(chosen());
     }
   };
   picked();
